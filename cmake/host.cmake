@@ -1,0 +1,32 @@
+# The host build: the library's sources over the test double, for tests.
+enable_testing()
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(fake_windows STATIC tests/fake_windows/fake_windows.cpp)
+target_include_directories(fake_windows PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(fake_windows PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(fake_windows PUBLIC Threads::Threads)
+
+add_library(tavrin_host STATIC ${TAVRIN_SOURCES})
+target_include_directories(tavrin_host PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(tavrin_host PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(tavrin_host PUBLIC fake_windows)
+
+add_executable(unit_tests
+  tests/unit/serial_test.cpp
+  tests/unit/scan_test.cpp
+  tests/unit/device_list_test.cpp
+  tests/unit/lifecycle_test.cpp
+)
+target_compile_options(unit_tests PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(unit_tests PRIVATE tavrin_host GTest::gtest_main)
+include(GoogleTest)
+gtest_discover_tests(unit_tests)
+
+if(TAVRIN_FUZZ)
+  add_executable(scan_fuzz fuzz/scan_fuzz.cpp)
+  target_link_libraries(scan_fuzz PRIVATE tavrin_host)
+  target_link_options(scan_fuzz PRIVATE -fsanitize=fuzzer)
+  target_compile_options(scan_fuzz PRIVATE -fsanitize=fuzzer)
+endif()

@@ -1,0 +1,17 @@
+// The scan thread that a process starts when it loads the library.
+#pragma once
+
+#include "platform/windows_api.h"
+
+// The scan thread this process started, or null. Unlike Shared.ScanThread it
+// is never a handle of another process, so it is the one to wait on.
+extern HANDLE OwnScanThread;
+
+// Starts the background scan unless some process has already recorded one.
+// Called from the process-attach notification.
+void StartBackgroundScan();
+
+enum class ScanWait { kEnded, kNoScan, kFailed };
+
+// Waits, without limit, for this process's background scan to end.
+ScanWait WaitForOwnScan();

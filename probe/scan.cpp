@@ -1,0 +1,91 @@
+#include "probe/scan.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "probe/device_list.h"
+#include "probe/serial.h"
+
+namespace {
+
+constexpr std::string_view kDialogue[] = {"AT\r", "AT&F2\r", "ATI92\r"};
+// The reply's last four characters are "OK" and the line ending after it.
+constexpr std::size_t kOkEndingLength = 4;
+constexpr std::size_t kPortNameBytes = 8;
+static_assert(kPortNameBytes >= sizeof "COM9", "the port name buffer must hold COM9");
+static_assert(kLastPort <= 9, "port names are one digit");
+
+void ApplyLineSettings(DCB* dcb) {
+  dcb->BaudRate = kBaudRate;
+  dcb->ByteSize = 8;
+  dcb->Parity = NOPARITY;
+  dcb->StopBits = ONESTOPBIT;
+  dcb->fBinary = 1;
+  dcb->fParity = 0;
+  dcb->fOutxCtsFlow = 1;
+  dcb->fOutxDsrFlow = 1;
+  dcb->fOutX = 0;
+  dcb->fInX = 0;
+}
+
+// Takes the device through the dialogue. On success, reply holds its answer
+// to the last command, the identification query.
+bool RunDialogue(HANDLE port, char* reply) {
+  for (std::string_view command : kDialogue) {
+    if (!SendToPort(port, command.data(), static_cast<DWORD>(command.size()))) return false;
+    ReadReply(port, reply, kReplyBytes);
+    if (!EndsWithOk(reply)) return false;
+  }
+  return true;
+}
+
+void ProbePort(int number, DeviceListWriter* list) {
+  char name[kPortNameBytes];
+  wsprintfA(name, "COM%d", number);
+  HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  Sleep(kOpenPauseMs);
+  if (port == INVALID_HANDLE_VALUE) return;
+
+  ClearPortErrors(port);
+  DCB saved_line{};
+  saved_line.DCBlength = sizeof(DCB);
+  GetCommState(port, &saved_line);
+  DCB line = saved_line;
+  ApplyLineSettings(&line);
+  if (!SetCommState(port, &line)) {
+    // Nothing was changed, so nothing is written back.
+    CloseHandle(port);
+    return;
+  }
+
+  ClearPortErrors(port);
+  COMMTIMEOUTS saved_timeouts{};
+  GetCommTimeouts(port, &saved_timeouts);
+  COMMTIMEOUTS timeouts = saved_timeouts;
+  timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
+  timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
+  SetCommTimeouts(port, &timeouts);
+
+  char reply[kReplyBytes];
+  if (RunDialogue(port, reply)) {
+    // EndsWithOk guarantees at least kOkEndingLength characters.
+    const std::string_view text(reply, std::strlen(reply));
+    AppendRecord(list, text.substr(0, text.size() - kOkEndingLength), name);
+  }
+
+  SetCommTimeouts(port, &saved_timeouts);
+  SetCommState(port, &saved_line);
+  CloseHandle(port);
+}
+
+}  // namespace
+
+DWORD WINAPI ScanComPorts(LPVOID /*parameter*/) {
+  LockDeviceList();
+  DeviceListWriter list;
+  ClearDeviceList(&list);
+  for (int number = kFirstPort; number <= kLastPort; ++number) ProbePort(number, &list);
+  UnlockDeviceList();
+  return 0;
+}

@@ -1,0 +1,102 @@
+// Test double behind the host build's Windows layer.
+//
+// Simulates COM1 to COM9 (absent, busy, or attached to a scripted device),
+// threads, the loader's module references and a virtual clock: Sleep
+// advances the clock instead of waiting, and a device's reply bytes become
+// visible in the input queue at their virtual arrival time. Any platform call
+// the library depends on can be made to fail. Every call is logged, so tests
+// can assert the exact order of what the library did.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/windows_api.h"
+
+namespace fake {
+
+inline constexpr int kPortCount = 9;
+
+// A scripted answer to one command.
+struct Reply {
+  std::string text;
+  std::uint64_t delay_ms = 0;     // from the end of the command to the first byte
+  std::uint64_t per_byte_ms = 0;  // between consecutive bytes
+};
+
+struct Device {
+  std::map<std::string, Reply> replies;  // keyed by the exact bytes written
+  bool echo = false;                     // sends each command back before the reply
+};
+
+// A modem that answers all three commands and identifies itself as identity.
+Device Modem(const std::string& identity);
+
+// How a WriteFile or ReadFile call on a port behaves. A pending call reports
+// ERROR_IO_PENDING, then ERROR_IO_INCOMPLETE from GetOverlappedResult
+// incomplete_waits times, then success or failed_with.
+struct Transfer {
+  enum Kind { kImmediate, kFailAtOnce, kPending } kind = kImmediate;
+  int incomplete_waits = 0;
+  DWORD failed_with = 0;  // 0: the pending call completes
+};
+
+struct LineState {
+  DCB dcb;
+  COMMTIMEOUTS timeouts;
+};
+
+// The settings every simulated port starts with: different from the probe's
+// in speed, stop bits, flow control and time-outs.
+LineState InitialLineState();
+
+// Forgets all ports, faults, logs and threads, and sets the clock to 0.
+void Reset();
+
+void SetAbsent(int port);
+void SetBusy(int port);
+void Attach(int port, Device device);
+
+// The nth (0-based) WriteFile or ReadFile call on the port behaves as given.
+void ScriptWrite(int port, int call, Transfer transfer);
+void ScriptRead(int port, int call, Transfer transfer);
+void FailSetCommState(int port);
+void FailCreateThread();
+
+std::uint64_t NowMs();
+void SetCallLog(bool enabled);  // on after Reset
+std::vector<std::string> Calls();
+// The log without Sleep, ClearCommError, ReadFile and GetOverlappedResult
+// lines: the skeleton of what happened to the ports.
+std::vector<std::string> PortCalls();
+
+std::string Written(int port);                  // every byte written to the port
+std::vector<LineState> LineAtWrites(int port);  // settings in force at each write
+LineState Line(int port);                       // the port's settings now
+bool IsOpen(int port);
+int OpenCount(int port);   // successful CreateFileA calls
+int MaxPortsOpenAtOnce();  // over all ports since Reset: 1 for one scan at a time
+
+// While held, Sleep blocks the sleeping thread (in real time) until released:
+// a way to keep a background scan running while a test acts.
+void HoldSleeps();
+void ReleaseSleeps();
+int SleepersHeld();
+
+// The loader lock: held while a test plays the loader and calls DllMain. A
+// new thread takes it before running its start routine, as on Windows.
+void LoaderLock();
+void LoaderUnlock();
+
+// The module handle the loader gave the library, and its reference count
+// (1 while the library is loaded and nothing else holds it).
+HMODULE Module();
+int ModuleReferences();
+
+int ThreadsCreated();
+// Waits (in real time) for every thread the fake started to finish.
+void JoinThreads();
+
+}  // namespace fake

@@ -1,0 +1,141 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "library_fixture.h"
+#include "lifecycle/dll_main.h"
+#include "lifecycle/init.h"
+#include "probe/scan.h"
+
+namespace {
+
+// Plays the loader: the attach notification runs under the loader lock.
+BOOL Load() {
+  fake::LoaderLock();
+  const BOOL result = DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr);
+  fake::LoaderUnlock();
+  return result;
+}
+
+void WaitUntil(const std::function<bool()>& condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+class LifecycleTest : public LibraryTest {};
+
+TEST_F(LifecycleTest, FirstLoadStartsOneScanThreadThatHoldsTheModuleUntilItEnds) {
+  fake::Attach(2, fake::Modem("ABC123"));
+  fake::HoldSleeps();
+  EXPECT_EQ(Load(), TRUE);
+  EXPECT_EQ(fake::ThreadsCreated(), 1);
+  EXPECT_EQ(CountCalls("CreateThread security=null stack=0 parameter=null flags=0"), 1);
+  EXPECT_NE(Shared.ScanThread, nullptr);
+  EXPECT_EQ(OwnScanThread, Shared.ScanThread);
+  WaitUntil([] { return fake::SleepersHeld() == 1; });
+  EXPECT_EQ(fake::ModuleReferences(), 2);  // the loader's and the scan's
+
+  fake::ReleaseSleeps();
+  EXPECT_EQ(WaitForOwnScan(), ScanWait::kEnded);
+  fake::JoinThreads();
+  EXPECT_EQ(fake::ModuleReferences(), 1);
+  EXPECT_EQ(CountCalls("FreeLibraryAndExitThread code=0"), 1);
+  EXPECT_EQ(ListText(), "\r\nABC123\r\n\r\n@@COM2\r");
+}
+
+TEST_F(LifecycleTest, LoadWhileAScanThreadIsRecordedStartsNone) {
+  HANDLE others = reinterpret_cast<HANDLE>(0x1234);  // another process's handle
+  Shared.ScanThread = others;
+  EXPECT_EQ(Load(), TRUE);
+  EXPECT_EQ(fake::ThreadsCreated(), 0);
+  EXPECT_EQ(Shared.ScanThread, others);
+  EXPECT_EQ(OwnScanThread, nullptr);
+  // That handle is never waited on here.
+  EXPECT_EQ(WaitForOwnScan(), ScanWait::kNoScan);
+  EXPECT_EQ(CountCalls("WaitForSingleObject"), 0);
+}
+
+TEST_F(LifecycleTest, LoadStillSucceedsWhenTheThreadCannotBeCreated) {
+  fake::FailCreateThread();
+  EXPECT_EQ(Load(), TRUE);
+  EXPECT_EQ(Shared.ScanThread, nullptr);
+  EXPECT_EQ(OwnScanThread, nullptr);
+  EXPECT_EQ(fake::ModuleReferences(), 1);
+  EXPECT_EQ(WaitForOwnScan(), ScanWait::kNoScan);
+}
+
+TEST_F(LifecycleTest, OtherNotificationsDoNothing) {
+  const DWORD reasons[] = {DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH};
+  for (DWORD reason : reasons) {
+    EXPECT_EQ(DllMain(fake::Module(), reason, nullptr), TRUE) << reason;
+  }
+  EXPECT_EQ(DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1)), TRUE);
+  EXPECT_EQ(fake::Calls(), std::vector<std::string>{});
+}
+
+TEST_F(LifecycleTest, FirstInitScansAndLaterOnesReturnAtOnce) {
+  fake::Attach(7, fake::Modem("M"));
+  EXPECT_EQ(Init(), 0);
+  EXPECT_EQ(Shared.InitDone, 1);
+  EXPECT_EQ(fake::NowMs(), 9 * kOpenPauseMs + 3 * 5);
+  EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM7\r");
+
+  const std::uint64_t before = fake::NowMs();
+  EXPECT_EQ(Init(), 1);
+  EXPECT_EQ(Init(), 1);
+  EXPECT_EQ(fake::NowMs(), before);
+  EXPECT_EQ(fake::OpenCount(7), 1);
+  EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM7\r");
+}
+
+TEST_F(LifecycleTest, InitAfterAnotherProcessInitedDoesNotScan) {
+  Shared.InitDone = 1;
+  fake::Attach(7, fake::Modem("M"));
+  EXPECT_EQ(Init(), 1);
+  EXPECT_EQ(fake::OpenCount(7), 0);
+  EXPECT_EQ(ListText(), "");
+}
+
+TEST_F(LifecycleTest, InitDuringTheBackgroundScanWaitsForItThenScansAlone) {
+  fake::Attach(3, fake::Modem("M"));
+  fake::HoldSleeps();
+  Load();
+  WaitUntil([] { return fake::SleepersHeld() == 1; });
+
+  std::atomic<int> result{-1};
+  std::thread client([&] { result = Init(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(result, -1);  // still waiting behind the background scan
+  EXPECT_EQ(fake::OpenCount(1), 0);
+  fake::ReleaseSleeps();
+  client.join();
+
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(fake::OpenCount(3), 2);  // once per scan
+  EXPECT_EQ(fake::MaxPortsOpenAtOnce(), 1);
+  // The Init scan began only after the background thread had ended.
+  const std::vector<std::string> calls = fake::Calls();
+  const auto exit = std::find(calls.begin(), calls.end(), "FreeLibraryAndExitThread code=0");
+  ASSERT_NE(exit, calls.end());
+  EXPECT_EQ(std::count_if(calls.begin(), exit,
+                          [](const std::string& c) { return c.rfind("CreateFileA COM1", 0) == 0; }),
+            1);
+  EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM3\r");
+}
+
+TEST_F(LifecycleTest, ConcurrentInitsScanOnce) {
+  fake::Attach(3, fake::Modem("M"));
+  fake::HoldSleeps();
+  std::atomic<int> results[2] = {-1, -1};
+  std::thread first([&] { results[0] = Init(); });
+  WaitUntil([] { return fake::SleepersHeld() == 1; });
+  std::thread second([&] { results[1] = Init(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fake::ReleaseSleeps();
+  first.join();
+  second.join();
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 1);
+  EXPECT_EQ(fake::OpenCount(3), 1);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include "probe/scan.h"
+
+#include <string>
+#include <vector>
+
+#include "library_fixture.h"
+#include "probe/serial.h"
+
+namespace {
+
+class ScanTest : public LibraryTest {
+ protected:
+  static std::vector<std::string> CallsFor(const std::string& port) {
+    std::vector<std::string> kept;
+    for (const std::string& call : fake::PortCalls()) {
+      if (call.find(" " + port) != std::string::npos) kept.push_back(call);
+    }
+    return kept;
+  }
+
+  static bool SameBytes(const fake::LineState& a, const fake::LineState& b) {
+    return std::memcmp(&a.dcb, &b.dcb, sizeof a.dcb) == 0 &&
+           std::memcmp(&a.timeouts, &b.timeouts, sizeof a.timeouts) == 0;
+  }
+
+  static fake::Device ErrorOn(const std::string& command) {
+    fake::Device device = fake::Modem("X");
+    device.replies[command] = {"\r\nERROR\r\n"};
+    return device;
+  }
+};
+
+const std::string kOpenArgs =
+    " access=3221225472 share=0 security=null disposition=3 flags=1073741952 template=null";
+
+TEST_F(ScanTest, WithNoPortsTakesNinePausesAndLeavesTheListEmpty) {
+  std::memset(DeviceList, 'x', sizeof DeviceList);  // a previous scan's leftovers
+  EXPECT_EQ(ScanComPorts(nullptr), 0u);
+  EXPECT_EQ(fake::NowMs(), 9 * kOpenPauseMs);
+  EXPECT_EQ(std::string(DeviceList, sizeof DeviceList), std::string(sizeof DeviceList, '\0'));
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 9; ++n) {
+    expected.push_back("CreateFileA COM" + std::to_string(n) + kOpenArgs);
+    expected.push_back("Sleep 1500");
+  }
+  EXPECT_EQ(fake::Calls(), expected);
+}
+
+TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
+  fake::Device modem = fake::Modem("X");
+  modem.echo = true;
+  fake::Attach(2, modem);
+  ScanComPorts(nullptr);
+
+  EXPECT_EQ(ListText(), "ATI92\r\r\nX\r\n\r\n@@COM2\r");
+  EXPECT_EQ(fake::Written(2), "AT\rAT&F2\rATI92\r");
+  const std::vector<std::string> expected = {
+      "CreateFileA COM2" + kOpenArgs,
+      "GetCommState COM2 DCBlength=28",
+      "SetCommState COM2",
+      "GetCommTimeouts COM2",
+      "SetCommTimeouts COM2",
+      "WriteFile COM2 AT\r",
+      "WriteFile COM2 AT&F2\r",
+      "WriteFile COM2 ATI92\r",
+      "SetCommTimeouts COM2",
+      "SetCommState COM2",
+      "CloseHandle COM2",
+  };
+  EXPECT_EQ(CallsFor("COM2"), expected);
+  // Errors are cleared after the open and again after the line is set.
+  const std::vector<std::string> all = fake::Calls();
+  const auto at = [&](const std::string& call) {
+    return std::find(all.begin(), all.end(), call) - all.begin();
+  };
+  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 1], "Sleep 1500");
+  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 2], "ClearCommError COM2");
+  EXPECT_EQ(all[at("SetCommState COM2") + 1], "ClearCommError COM2");
+  EXPECT_FALSE(fake::IsOpen(2));
+}
+
+TEST_F(ScanTest, DialogueRunsAtTheProbeSettingsAndTheFoundOnesComeBack) {
+  fake::Attach(4, fake::Modem("X"));
+  ScanComPorts(nullptr);
+  const fake::LineState found = fake::InitialLineState();
+  const std::vector<fake::LineState> during = fake::LineAtWrites(4);
+  ASSERT_EQ(during.size(), 3u);
+  for (const fake::LineState& line : during) {
+    const DCB& d = line.dcb;
+    EXPECT_EQ(d.BaudRate, 38400u);
+    EXPECT_EQ(d.ByteSize, 8);
+    EXPECT_EQ(d.Parity, NOPARITY);
+    EXPECT_EQ(d.StopBits, ONESTOPBIT);
+    EXPECT_EQ(d.fBinary, 1u);
+    EXPECT_EQ(d.fParity, 0u);
+    EXPECT_EQ(d.fOutxCtsFlow, 1u);
+    EXPECT_EQ(d.fOutxDsrFlow, 1u);
+    EXPECT_EQ(d.fOutX, 0u);
+    EXPECT_EQ(d.fInX, 0u);
+    // What the probe does not name stays as found.
+    EXPECT_EQ(d.fDtrControl, found.dcb.fDtrControl);
+    EXPECT_EQ(d.fRtsControl, found.dcb.fRtsControl);
+    EXPECT_EQ(d.XonChar, found.dcb.XonChar);
+    EXPECT_EQ(line.timeouts.WriteTotalTimeoutMultiplier, 1u);
+    EXPECT_EQ(line.timeouts.WriteTotalTimeoutConstant, 100u);
+    EXPECT_EQ(line.timeouts.ReadIntervalTimeout, found.timeouts.ReadIntervalTimeout);
+    EXPECT_EQ(line.timeouts.ReadTotalTimeoutMultiplier, found.timeouts.ReadTotalTimeoutMultiplier);
+    EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, found.timeouts.ReadTotalTimeoutConstant);
+  }
+  EXPECT_TRUE(SameBytes(fake::Line(4), found));
+}
+
+struct FailedDialogue {
+  const char* name;
+  fake::Device device;
+  std::string written;
+  std::uint64_t extra_ms;  // virtual time beyond the nine pauses
+};
+
+TEST_F(ScanTest, FailedDialogueStopsAtItsCommandAndLeavesNoRecord) {
+  fake::Device silent;
+  fake::Device lower = fake::Modem("X");
+  lower.replies["ATI92\r"] = {"\r\nX\r\nok\r\n"};
+  const std::uint64_t poll = kPollIntervalMs;
+  const std::uint64_t all_polls = kMaxPolls * kPollIntervalMs;
+  const FailedDialogue cases[] = {
+      {"silent", silent, "AT\r", all_polls},
+      {"ERROR to AT", ErrorOn("AT\r"), "AT\r", all_polls},
+      {"ERROR to AT&F2", ErrorOn("AT&F2\r"), "AT\rAT&F2\r", poll + all_polls},
+      {"ERROR to ATI92", ErrorOn("ATI92\r"), "AT\rAT&F2\rATI92\r", 2 * poll + all_polls},
+      {"lower-case ok", lower, "AT\rAT&F2\rATI92\r", 2 * poll + all_polls},
+  };
+  for (const FailedDialogue& c : cases) {
+    ResetAll();
+    fake::Attach(3, c.device);
+    ScanComPorts(nullptr);
+    EXPECT_EQ(ListText(), "") << c.name;
+    EXPECT_EQ(fake::Written(3), c.written) << c.name;
+    EXPECT_EQ(fake::NowMs(), 9 * kOpenPauseMs + c.extra_ms) << c.name;
+    EXPECT_TRUE(SameBytes(fake::Line(3), fake::InitialLineState())) << c.name;
+    EXPECT_FALSE(fake::IsOpen(3)) << c.name;
+  }
+}
+
+TEST_F(ScanTest, WriteFailingAtOnceEndsTheDialogueAndRestoresThePort) {
+  fake::Attach(5, fake::Modem("X"));
+  fake::ScriptWrite(5, 1, {fake::Transfer::kFailAtOnce});
+  ScanComPorts(nullptr);
+  EXPECT_EQ(ListText(), "");
+  EXPECT_EQ(fake::Written(5), "AT\r");
+  EXPECT_EQ(CountCalls("WriteFile COM5 ATI92"), 0);
+  EXPECT_TRUE(SameBytes(fake::Line(5), fake::InitialLineState()));
+}
+
+TEST_F(ScanTest, RefusedLineSettingsCloseThePortWithNothingWrittenBack) {
+  fake::Attach(6, fake::Modem("X"));
+  fake::FailSetCommState(6);
+  ScanComPorts(nullptr);
+  const std::vector<std::string> expected = {
+      "CreateFileA COM6" + kOpenArgs,
+      "GetCommState COM6 DCBlength=28",
+      "SetCommState COM6",
+      "CloseHandle COM6",
+  };
+  EXPECT_EQ(CallsFor("COM6"), expected);
+  EXPECT_EQ(fake::Written(6), "");
+  EXPECT_EQ(ListText(), "");
+}
+
+TEST_F(ScanTest, BusyAndAbsentPortsAreSkippedAfterTheirPause) {
+  fake::SetBusy(1);
+  fake::Attach(2, fake::Modem("Y"));
+  ScanComPorts(nullptr);
+  EXPECT_EQ(fake::OpenCount(1), 0);
+  EXPECT_EQ(CallsFor("COM1"), std::vector<std::string>{"CreateFileA COM1" + kOpenArgs});
+  EXPECT_EQ(ListText(), "\r\nY\r\n\r\n@@COM2\r");
+}
+
+TEST_F(ScanTest, IdenticalModemsGiveRecordsInPortOrderThatDifferOnlyInTheirMarkers) {
+  fake::Attach(5, fake::Modem("Same"));
+  fake::Attach(3, fake::Modem("Same"));
+  fake::Attach(4, ErrorOn("AT&F2\r"));
+  ScanComPorts(nullptr);
+  EXPECT_EQ(ListText(), "\r\nSame\r\n\r\n@@COM3\r\r\nSame\r\n\r\n@@COM5\r");
+  EXPECT_EQ(fake::Written(4), "AT\rAT&F2\r");
+  EXPECT_EQ(fake::MaxPortsOpenAtOnce(), 1);
+}
+
+struct IdentityCase {
+  const char* name;
+  fake::Reply reply;
+  std::string record;  // empty: no record
+};
+
+TEST_F(ScanTest, DeviceRepliesGiveACorrectRecordOrNone) {
+  const std::string longest(999 - 4, 'L');  // the reply fills 999 of the 1000 bytes
+  const IdentityCase cases[] = {
+      {"trickled byte by byte", {"\r\nSLOW\r\nOK\r\n", 40, 9}, "\r\nSLOW\r\n@@COM1\r"},
+      {"exactly four characters", {"OK\r\n"}, "@@COM1\r"},
+      {"fewer than four characters", {"OK\r"}, ""},
+      {"keeps every line break", {"\r\nA\r\n\r\nB\n\rOK\r\n"}, "\r\nA\r\n\r\nB\n\r@@COM1\r"},
+      {"garbage", {"\x01\xff\x7f garbage"}, ""},
+      {"zero byte inside", {std::string("\r\nA\0B\r\nOK\r\n", 11)}, ""},
+      {"OK not at the end", {"\r\nOK\r\nmore"}, ""},
+      {"fills the reply buffer", {longest + "OK\r\n"}, longest + "@@COM1\r"},
+      {"longer than the reply buffer", {std::string(1500, 'L') + "OK\r\n"}, ""},
+  };
+  for (const IdentityCase& c : cases) {
+    ResetAll();
+    fake::Device device = fake::Modem("X");
+    device.replies["ATI92\r"] = c.reply;
+    fake::Attach(1, device);
+    ScanComPorts(nullptr);
+    EXPECT_EQ(ListText(), c.record) << c.name;
+    EXPECT_EQ(DeviceList[kDeviceListBytes - 1], '\0') << c.name;
+  }
+}
+
+TEST_F(ScanTest, FullListKeepsWholeRecordsAndItsFinalZero) {
+  // Nine replies of 500 bytes: records of 503 bytes, three fit in 1999.
+  for (int n = 1; n <= 9; ++n) {
+    fake::Device device = fake::Modem("X");
+    device.replies["ATI92\r"] = {std::string(496, static_cast<char>('a' + n)) + "OK\r\n"};
+    fake::Attach(n, device);
+  }
+  // A short one after the list is too full for the long ones still fits.
+  fake::Attach(9, fake::Modem("S"));
+  ScanComPorts(nullptr);
+  std::string expected;
+  for (int n = 1; n <= 3; ++n) {
+    expected += std::string(496, static_cast<char>('a' + n)) + "@@COM" + std::to_string(n) + "\r";
+  }
+  expected += "\r\nS\r\n\r\n@@COM9\r";
+  EXPECT_EQ(ListText(), expected);
+  EXPECT_EQ(std::string(DeviceList + expected.size(), kDeviceListBytes - expected.size()),
+            std::string(kDeviceListBytes - expected.size(), '\0'));
+}
+
+}  // namespace
