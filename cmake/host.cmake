@@ -25,8 +25,20 @@ include(GoogleTest)
 gtest_discover_tests(unit_tests)
 
 if(TAVRIN_FUZZ)
+  # Coverage feedback is wanted from the library, not from the simulator,
+  # whose branches would only slow the fuzzer down.
+  target_compile_options(fake_windows PRIVATE -fno-sanitize=fuzzer-no-link)
   add_executable(scan_fuzz fuzz/scan_fuzz.cpp)
   target_link_libraries(scan_fuzz PRIVATE tavrin_host)
   target_link_options(scan_fuzz PRIVATE -fsanitize=fuzzer)
   target_compile_options(scan_fuzz PRIVATE -fsanitize=fuzzer)
+  # A bounded run from the committed seeds; any crash or sanitizer report
+  # fails it. New inputs go to a scratch folder, never into the seeds.
+  set(TAVRIN_FUZZ_RUNS 200000 CACHE STRING "inputs per fuzzing run in the test suite")
+  add_test(NAME scan_fuzz
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      $<TARGET_FILE:scan_fuzz> -runs=${TAVRIN_FUZZ_RUNS} -max_len=4096 -seed=1
+      -print_final_stats=1 ${CMAKE_CURRENT_BINARY_DIR}/fuzz-scratch/scan
+      ${PROJECT_SOURCE_DIR}/fuzz/corpus/scan)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz-scratch/scan)
 endif()

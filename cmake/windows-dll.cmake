@@ -11,3 +11,7 @@ target_compile_options(Tavrin PRIVATE ${TAVRIN_WARNINGS} -fno-exceptions -fno-rt
 # decides what is exported.
 target_link_options(Tavrin PRIVATE -static-libgcc -static-libstdc++ -Wl,--kill-at -s)
 target_link_libraries(Tavrin PRIVATE user32)
+
+enable_testing()
+add_test(NAME dll_contract
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/pe/check_dll.sh $<TARGET_FILE:Tavrin> 4:Init)

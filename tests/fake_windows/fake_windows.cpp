@@ -70,9 +70,12 @@ thread_local DWORD last_error = 0;
 
 using Guard = std::unique_lock<std::mutex>;
 
-void Log(std::string line) {
-  if (world.log_enabled) world.calls.push_back(std::move(line));
-}
+// A macro so that the line is not even built while logging is off: the
+// fuzzer runs millions of calls.
+#define LOG(line)                                        \
+  do {                                                   \
+    if (world.log_enabled) world.calls.push_back(line);  \
+  } while (0)
 
 std::string PortName(int index) {
   return "COM" + std::to_string(index + 1);
@@ -334,7 +337,7 @@ void JoinThreads() {
 HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE template_file) {
   Guard g(world.lock);
-  Log("CreateFileA " + std::string(name) + " access=" + std::to_string(access) +
+  LOG("CreateFileA " + std::string(name) + " access=" + std::to_string(access) +
       " share=" + std::to_string(share) + " security=" + (security ? "set" : "null") +
       " disposition=" + std::to_string(disposition) + " flags=" + std::to_string(flags) +
       " template=" + (template_file ? "set" : "null"));
@@ -363,10 +366,10 @@ BOOL WINAPI CloseHandle(HANDLE object) {
   int index = 0;
   Port* port = OpenPort(object, &index);
   if (port == nullptr) {
-    Log("CloseHandle ?");
+    LOG("CloseHandle ?");
     return FALSE;
   }
-  Log("CloseHandle " + PortName(index));
+  LOG("CloseHandle " + PortName(index));
   port->open = false;
   --world.ports_open;
   port->input.clear();  // closing a serial port purges what it had received
@@ -379,7 +382,7 @@ BOOL WINAPI GetCommState(HANDLE file, DCB* dcb) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("GetCommState " + PortName(index) + " DCBlength=" + std::to_string(dcb->DCBlength));
+  LOG("GetCommState " + PortName(index) + " DCBlength=" + std::to_string(dcb->DCBlength));
   *dcb = port->line.dcb;
   return TRUE;
 }
@@ -389,7 +392,7 @@ BOOL WINAPI SetCommState(HANDLE file, DCB* dcb) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("SetCommState " + PortName(index));
+  LOG("SetCommState " + PortName(index));
   if (port->fail_set_comm_state) {
     last_error = ERROR_GEN_FAILURE;
     return FALSE;
@@ -403,7 +406,7 @@ BOOL WINAPI GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("GetCommTimeouts " + PortName(index));
+  LOG("GetCommTimeouts " + PortName(index));
   *timeouts = port->line.timeouts;
   return TRUE;
 }
@@ -413,7 +416,7 @@ BOOL WINAPI SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("SetCommTimeouts " + PortName(index));
+  LOG("SetCommTimeouts " + PortName(index));
   port->line.timeouts = *timeouts;
   return TRUE;
 }
@@ -423,7 +426,7 @@ BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("ClearCommError " + PortName(index));
+  LOG("ClearCommError " + PortName(index));
   if (errors != nullptr) *errors = 0;
   if (status != nullptr) {
     *status = COMSTAT{};
@@ -439,10 +442,10 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD length, LPDWORD written
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   const std::string bytes(static_cast<const char*>(buffer), length);
-  Log("WriteFile " + PortName(index) + " " + bytes);
+  LOG("WriteFile " + PortName(index) + " " + bytes);
   const fake::Transfer transfer = Scripted(port->write_script, port->writes++);
   if (overlapped == nullptr || overlapped->hEvent != nullptr) {
-    Log("WriteFile expected an overlapped record without event");
+    LOG("WriteFile expected an overlapped record without event");
   }
   if (transfer.kind == fake::Transfer::kFailAtOnce) {
     last_error = transfer.failed_with ? transfer.failed_with : ERROR_GEN_FAILURE;
@@ -464,9 +467,9 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("ReadFile " + PortName(index) + " " + std::to_string(length));
+  LOG("ReadFile " + PortName(index) + " " + std::to_string(length));
   if (overlapped == nullptr || overlapped->hEvent != nullptr || overlapped->Internal != 0) {
-    Log("ReadFile expected a zeroed overlapped record");
+    LOG("ReadFile expected a zeroed overlapped record");
   }
   const fake::Transfer transfer = Scripted(port->read_script, port->reads++);
   if (transfer.kind == fake::Transfer::kFailAtOnce) {
@@ -488,7 +491,7 @@ BOOL WINAPI GetOverlappedResult(HANDLE file, OVERLAPPED* /*overlapped*/, LPDWORD
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
-  Log("GetOverlappedResult " + PortName(index) + (wait ? " wait" : " nowait"));
+  LOG("GetOverlappedResult " + PortName(index) + (wait ? " wait" : " nowait"));
   PendingTransfer& pending = port->pending;
   if (!pending.active) {
     last_error = ERROR_INVALID_HANDLE;
@@ -517,7 +520,7 @@ DWORD WINAPI GetLastError() {
 
 void WINAPI Sleep(DWORD milliseconds) {
   Guard g(world.lock);
-  Log("Sleep " + std::to_string(milliseconds));
+  LOG("Sleep " + std::to_string(milliseconds));
   if (world.hold_sleeps) {
     ++world.sleepers_held;
     world.changed.wait(g, [] { return !world.hold_sleeps; });
@@ -530,7 +533,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                            LPDWORD thread_id) {
   Guard g(world.lock);
-  Log("CreateThread security=" + std::string(security ? "set" : "null") +
+  LOG("CreateThread security=" + std::string(security ? "set" : "null") +
       " stack=" + std::to_string(stack_size) + " parameter=" + (parameter ? "set" : "null") +
       " flags=" + std::to_string(flags));
   if (world.fail_create_thread) {
@@ -552,7 +555,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   Guard g(world.lock);
-  Log("WaitForSingleObject");
+  LOG("WaitForSingleObject");
   for (Thread& thread : world.threads) {
     if (object != &thread) continue;
     if (milliseconds == INFINITE) {
@@ -576,7 +579,7 @@ void WINAPI LeaveCriticalSection(CRITICAL_SECTION* section) {
 
 BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR /*module_name*/, HMODULE* module) {
   Guard g(world.lock);
-  Log("GetModuleHandleExA flags=" + std::to_string(flags));
+  LOG("GetModuleHandleExA flags=" + std::to_string(flags));
   ++world.module_references;
   *module = fake::Module();
   return TRUE;
@@ -584,7 +587,7 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR /*module_name*/, HMODULE* mod
 
 void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exit_code) {
   Guard g(world.lock);
-  Log("FreeLibraryAndExitThread code=" + std::to_string(exit_code));
+  LOG("FreeLibraryAndExitThread code=" + std::to_string(exit_code));
   if (module == fake::Module()) --world.module_references;
 }
 
