@@ -1,9 +1,9 @@
-#include "lifecycle/init.h"
-
+#include "platform/windows_api.h"
 #include "lifecycle/background_scan.h"
 #include "lifecycle/shared_state.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
+#include "tavrin.h"
 
 extern "C" int WINAPI Init(void) {
   if (Shared.InitDone != 0) return Shared.InitDone;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   binutils cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 llvm lld
 )
 
 missing=()

@@ -4,8 +4,8 @@
 
 #include "library_fixture.h"
 #include "lifecycle/dll_main.h"
-#include "lifecycle/init.h"
 #include "probe/scan.h"
+#include "tavrin.h"
 
 namespace {
 
