@@ -25,6 +25,10 @@ target_link_libraries(unit_tests PRIVATE tavrin_host GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(unit_tests)
 
+# Serial devices on pseudo-terminals, for the DLL under Wine.
+add_executable(modem_sim tests/e2e/modem_sim.cpp)
+target_compile_options(modem_sim PRIVATE ${TAVRIN_WARNINGS})
+
 if(TAVRIN_FUZZ)
   # Coverage feedback is wanted from the library, not from the simulator,
   # whose branches would only slow the fuzzer down.
@@ -49,4 +53,21 @@ find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(lookup_bench bench/find_com_device_bench.cpp)
   target_link_libraries(lookup_bench PRIVATE tavrin_host benchmark::benchmark)
+endif()
+
+# The shipped DLL under Wine against modem_sim's pseudo-terminals. Needs the
+# windows-x86 build first.
+if(TAVRIN_E2E)
+  set(TAVRIN_WINDOWS_BUILD "${PROJECT_SOURCE_DIR}/build/windows-x86" CACHE PATH
+    "the windows-x86 build whose Tavrin.dll the scenarios run")
+  set(e2e_env ${CMAKE_COMMAND} -E env E2E_BIN=${TAVRIN_WINDOWS_BUILD}
+    E2E_SIM=$<TARGET_FILE:modem_sim> E2E_ROOT=${CMAKE_CURRENT_BINARY_DIR}/e2e)
+  add_test(NAME e2e_prefix COMMAND ${e2e_env} bash ${PROJECT_SOURCE_DIR}/tests/e2e/make_prefix.sh)
+  set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS e2e TIMEOUT 300)
+  foreach(scenario road several replies two_processes init_during_scan free_during_scan)
+    add_test(NAME e2e_${scenario}
+      COMMAND ${e2e_env} bash ${PROJECT_SOURCE_DIR}/tests/e2e/${scenario}.sh)
+    set_tests_properties(e2e_${scenario} PROPERTIES
+      FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
+  endforeach()
 endif()

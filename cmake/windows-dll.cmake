@@ -63,3 +63,12 @@ add_test(NAME dll_contract
 add_test(NAME installed_kit
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/kit/check_installed_kit.sh
     ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+
+# Programs for the end-to-end scenarios under Wine; not installed.
+add_executable(e2e_client tests/e2e/e2e_client.c)
+target_compile_options(e2e_client PRIVATE ${TAVRIN_WARNINGS})
+target_link_options(e2e_client PRIVATE -static-libgcc -s)
+add_library(null_dll SHARED tests/e2e/null_dll.c)
+set_target_properties(null_dll PROPERTIES PREFIX "" OUTPUT_NAME NullDll)
+target_link_libraries(null_dll PRIVATE user32)
+target_link_options(null_dll PRIVATE -static-libgcc -s)

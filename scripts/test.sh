@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the host unit tests, the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and
-# the binary contract of the Windows DLL.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows DLL's binary
+# contract and installed kit, the DLL under Wine against simulated modems,
+# and bounded fuzzing runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
@@ -38,6 +39,7 @@ run_preset() {
 run_preset host
 run_preset host-sanitize
 run_preset windows-x86
+run_preset e2e
 run_preset fuzz
 
 echo "all presets: $passed passed, $failed failed"

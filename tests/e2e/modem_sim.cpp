@@ -1,0 +1,300 @@
+// modem_sim: serial devices on Linux pseudo-terminals, for running the real
+// DLL under Wine.
+//
+//   modem_sim --ports FILE --log FILE [--max-seconds N] PORT=KIND[,OPTION...]...
+//
+// KIND is one of
+//   modem:IDENTITY    answers OK to "AT" and "AT&F2", IDENTITY then OK to "ATI92"
+//   error:IDENTITY    answers OK to "AT", ERROR to "AT&F2", like a modem to "ATI92"
+//   silent            never answers
+//   lower:IDENTITY    a modem that answers "ok" in lower case
+//   long              a modem whose identification is 1200 bytes long
+// OPTION is "echo" (every command is sent back first), "delay=MS" (before
+// each reply) or "gap=MS" (between the bytes of a reply: a trickle).
+//
+// Once every pty is ready, FILE gets a line "PORT PATH" per port. The log
+// has a line per event, times in milliseconds since start:
+//   rx PORT FIRST_MS END_MS COMMAND SETTINGS   a command, with the line settings then
+//   tx PORT END_MS                             the last byte of a reply was written
+//   final PORT SETTINGS                        at exit, after the client closed the port
+// SETTINGS are what the pty shows: "baud=N stop=1|2 crtscts=0|1". Linux keeps
+// a pty at 8 data bits and no parity whatever is asked, so those are not shown.
+//
+// Each pty starts at 9600 baud, 2 stop bits and no flow control: different
+// from the probe's settings in everything a pty can show.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Output {
+  char byte;
+  long long due_ms;
+  bool ends_reply;
+};
+
+struct SimPort {
+  int number = 0;
+  std::string kind;
+  std::string identity;
+  bool echo = false;
+  long long delay_ms = 0;
+  long long gap_ms = 0;
+  int master = -1;
+  int slave = -1;  // held open so the pty and its settings outlive each client
+  std::string path;
+  std::string command;
+  long long command_first_ms = 0;
+  std::deque<Output> pending;
+};
+
+volatile sig_atomic_t stop_requested = 0;
+const auto start_time = std::chrono::steady_clock::now();
+FILE* log_file = nullptr;
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start_time)
+      .count();
+}
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "modem_sim: %s\n", message.c_str());
+  std::exit(2);
+}
+
+long SpeedOf(speed_t speed) {
+  switch (speed) {
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    default:
+      return -static_cast<long>(speed);
+  }
+}
+
+std::string Settings(const SimPort& port) {
+  termios t{};
+  // On a pty master, the termios calls act on the slave side's settings.
+  if (tcgetattr(port.master, &t) != 0) return "unreadable";
+  char text[96];
+  std::snprintf(text, sizeof text, "baud=%ld stop=%d crtscts=%d", SpeedOf(cfgetospeed(&t)),
+                (t.c_cflag & CSTOPB) ? 2 : 1, (t.c_cflag & CRTSCTS) ? 1 : 0);
+  return text;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7f || c == ' ' || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out.empty() ? "\\x" : out;
+}
+
+void Log(const std::string& line) {
+  std::fprintf(log_file, "%s\n", line.c_str());
+  std::fflush(log_file);
+}
+
+SimPort ParseSpec(const std::string& spec) {
+  SimPort port;
+  const std::size_t equals = spec.find('=');
+  if (equals == std::string::npos) Die("bad device " + spec);
+  port.number = std::atoi(spec.substr(0, equals).c_str());
+  if (port.number < 1 || port.number > 9) Die("port must be 1 to 9: " + spec);
+  std::vector<std::string> parts;
+  std::string rest = spec.substr(equals + 1);
+  for (std::size_t comma; (comma = rest.find(',')) != std::string::npos;) {
+    parts.push_back(rest.substr(0, comma));
+    rest = rest.substr(comma + 1);
+  }
+  parts.push_back(rest);
+  const std::size_t colon = parts[0].find(':');
+  port.kind = parts[0].substr(0, colon);
+  if (colon != std::string::npos) port.identity = parts[0].substr(colon + 1);
+  if (port.kind != "modem" && port.kind != "error" && port.kind != "silent" &&
+      port.kind != "lower" && port.kind != "long") {
+    Die("unknown kind " + port.kind);
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i] == "echo") {
+      port.echo = true;
+    } else if (parts[i].rfind("delay=", 0) == 0) {
+      port.delay_ms = std::atoll(parts[i].c_str() + 6);
+    } else if (parts[i].rfind("gap=", 0) == 0) {
+      port.gap_ms = std::atoll(parts[i].c_str() + 4);
+    } else {
+      Die("unknown option " + parts[i]);
+    }
+  }
+  return port;
+}
+
+void OpenPty(SimPort* port) {
+  port->master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (port->master < 0 || grantpt(port->master) != 0 || unlockpt(port->master) != 0) {
+    Die("cannot create a pty");
+  }
+  port->path = ptsname(port->master);
+  port->slave = open(port->path.c_str(), O_RDWR | O_NOCTTY);
+  if (port->slave < 0) Die("cannot open " + port->path);
+  termios t{};
+  tcgetattr(port->slave, &t);
+  cfmakeraw(&t);
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  t.c_cflag |= CSTOPB;
+  t.c_cflag &= ~CRTSCTS;
+  if (tcsetattr(port->slave, TCSANOW, &t) != 0) Die("cannot set up " + port->path);
+  fcntl(port->master, F_SETFL, fcntl(port->master, F_GETFL) | O_NONBLOCK);
+}
+
+std::string ReplyTo(const SimPort& port, const std::string& command) {
+  const std::string ok = port.kind == "lower" ? "\r\nok\r\n" : "\r\nOK\r\n";
+  if (port.kind == "silent") return "";
+  if (command == "AT") return ok;
+  if (command == "AT&F2") return port.kind == "error" ? "\r\nERROR\r\n" : ok;
+  if (command == "ATI92") {
+    const std::string identity = port.kind == "long" ? std::string(1200, 'L') : port.identity;
+    return "\r\n" + identity + "\r\n" + ok;
+  }
+  return "\r\nERROR\r\n";
+}
+
+void Queue(SimPort* port, const std::string& text, long long first_ms, long long gap_ms,
+           bool is_reply) {
+  long long due = first_ms;
+  if (!port->pending.empty()) due = std::max(due, port->pending.back().due_ms);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    port->pending.push_back({text[i], due, is_reply && i + 1 == text.size()});
+    due += gap_ms;
+  }
+}
+
+void Receive(SimPort* port) {
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = read(port->master, buffer, sizeof buffer);
+    if (got <= 0) return;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (port->command.empty()) port->command_first_ms = NowMs();
+      if (buffer[i] != '\r') {
+        port->command += buffer[i];
+        continue;
+      }
+      const long long now = NowMs();
+      Log("rx " + std::to_string(port->number) + " " + std::to_string(port->command_first_ms) +
+          " " + std::to_string(now) + " " + Printable(port->command) + " " + Settings(*port));
+      if (port->echo) Queue(port, port->command + "\r", now, 0, false);
+      Queue(port, ReplyTo(*port, port->command), now + port->delay_ms, port->gap_ms, true);
+      port->command.clear();
+    }
+  }
+}
+
+void Send(SimPort* port) {
+  const long long now = NowMs();
+  while (!port->pending.empty() && port->pending.front().due_ms <= now) {
+    const Output out = port->pending.front();
+    if (write(port->master, &out.byte, 1) != 1) return;  // full: try again next round
+    port->pending.pop_front();
+    if (out.ends_reply) Log("tx " + std::to_string(port->number) + " " + std::to_string(NowMs()));
+  }
+}
+
+void RequestStop(int) {
+  stop_requested = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string ports_file;
+  std::string log_path;
+  long long max_ms = 600000;
+  std::vector<SimPort> ports;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--ports" && i + 1 < argc) {
+      ports_file = argv[++i];
+    } else if (arg == "--log" && i + 1 < argc) {
+      log_path = argv[++i];
+    } else if (arg == "--max-seconds" && i + 1 < argc) {
+      max_ms = std::atoll(argv[++i]) * 1000;
+    } else {
+      ports.push_back(ParseSpec(arg));
+    }
+  }
+  if (ports_file.empty() || log_path.empty())
+    Die("usage: modem_sim --ports FILE --log FILE SPEC...");
+  log_file = std::fopen(log_path.c_str(), "w");
+  if (log_file == nullptr) Die("cannot write " + log_path);
+  signal(SIGTERM, RequestStop);
+  signal(SIGINT, RequestStop);
+
+  std::string listing;
+  for (SimPort& port : ports) {
+    OpenPty(&port);
+    listing += std::to_string(port.number) + " " + port.path + "\n";
+  }
+  const std::string temporary = ports_file + ".tmp";
+  FILE* out = std::fopen(temporary.c_str(), "w");
+  if (out == nullptr) Die("cannot write " + temporary);
+  std::fputs(listing.c_str(), out);
+  std::fclose(out);
+  std::rename(temporary.c_str(), ports_file.c_str());  // appears whole or not at all
+
+  std::vector<pollfd> watched(ports.size());
+  while (!stop_requested && NowMs() < max_ms) {
+    int timeout_ms = 50;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      watched[i] = {ports[i].master, POLLIN, 0};
+      if (!ports[i].pending.empty()) {
+        const long long wait = ports[i].pending.front().due_ms - NowMs();
+        timeout_ms = static_cast<int>(std::max(0LL, std::min<long long>(timeout_ms, wait)));
+      }
+    }
+    poll(watched.data(), watched.size(), timeout_ms);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      if (watched[i].revents & POLLIN) Receive(&ports[i]);
+      Send(&ports[i]);
+    }
+  }
+  for (const SimPort& port : ports)
+    Log("final " + std::to_string(port.number) + " " + Settings(port));
+  return 0;
+}
