@@ -1,6 +1,6 @@
-#include "platform/windows_api.h"
 #include "lifecycle/background_scan.h"
 #include "lifecycle/shared_state.h"
+#include "platform/windows_api.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
 #include "tavrin.h"

@@ -72,9 +72,9 @@ using Guard = std::unique_lock<std::mutex>;
 
 // A macro so that the line is not even built while logging is off: the
 // fuzzer runs millions of calls.
-#define LOG(line)                                        \
-  do {                                                   \
-    if (world.log_enabled) world.calls.push_back(line);  \
+#define LOG(line)                                       \
+  do {                                                  \
+    if (world.log_enabled) world.calls.push_back(line); \
   } while (0)
 
 std::string PortName(int index) {
