@@ -55,9 +55,13 @@ static int ParseIndex(const char* text, int* index) {
 }
 
 /* Runs the query on a thread of its own so that the user hears, while the
-   library's scan takes its 13.5 s or more, that something is going on. */
+   library's scan takes its 13.5 s or more, that something is going on: a
+   counter on a console, one line each at the start and end of the wait when
+   stderr goes to a file or pipe. */
 static void RunWithProgress(struct Query* query) {
   DWORD started = GetTickCount();
+  DWORD console_mode;
+  const int on_console = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &console_mode);
   int waited = 0;
   HANDLE worker = CreateThread(NULL, 0, RunQuery, query, 0, NULL);
   if (worker == NULL) {
@@ -65,11 +69,19 @@ static void RunWithProgress(struct Query* query) {
     return;
   }
   while (WaitForSingleObject(worker, kProgressIntervalMs) == WAIT_TIMEOUT) {
-    fprintf(stderr, "\rwaiting for the port scan: %lu s", (GetTickCount() - started) / 1000);
+    const unsigned long seconds = (GetTickCount() - started) / 1000;
+    if (on_console) {
+      fprintf(stderr, "\rwaiting for the port scan: %lu s", seconds);
+    } else if (!waited) {
+      fputs("waiting for the port scan to finish\n", stderr);
+    }
     fflush(stderr);
     waited = 1;
   }
-  if (waited) fputc('\n', stderr);
+  if (waited && on_console) fputc('\n', stderr);
+  if (waited && !on_console) {
+    fprintf(stderr, "the scan finished after %lu s\n", (GetTickCount() - started) / 1000);
+  }
   CloseHandle(worker);
 }
 
@@ -80,8 +92,8 @@ int main(int argc, char** argv) {
   for (i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--init") == 0) {
       query.run_init = 1;
-    } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-      return Usage();
+    } else if (strncmp(argv[i], "--", 2) == 0 || strcmp(argv[i], "-h") == 0) {
+      return Usage(); /* --help, and any option this tool does not have */
     } else if (positional == 0) {
       query.name = argv[i];
       ++positional;

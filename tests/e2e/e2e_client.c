@@ -22,6 +22,7 @@ static HMODULE library;
 static FindFn find_by_name;
 static InitFn init_by_name;
 static DWORD start_ms;
+static LARGE_INTEGER start_counter;
 
 static DWORD Elapsed(void) {
   return GetTickCount() - start_ms;
@@ -31,6 +32,12 @@ static double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   return (double)(to.QuadPart - from.QuadPart) * 1e6 / (double)frequency.QuadPart;
+}
+
+static double ElapsedUs(void) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return Microseconds(start_counter, now);
 }
 
 static int Load(void) {
@@ -106,6 +113,7 @@ static int Threads(const char* name, DWORD init_after_ms, int count, char** dela
 int main(int argc, char** argv) {
   int i;
   start_ms = GetTickCount();
+  QueryPerformanceCounter(&start_counter);
   if (argc >= 3 && strcmp(argv[1], "idle") == 0) {
     Sleep((DWORD)atol(argv[2]));
   } else if (argc >= 3 && strcmp(argv[1], "loadtime") == 0) {
@@ -118,7 +126,8 @@ int main(int argc, char** argv) {
     if (!Load()) return 3;
     for (i = 3; i < argc; ++i) {
       int port = find_by_name(argv[2], atoi(argv[i]));
-      printf("lookup %s %s port %d answered_ms %lu\n", argv[2], argv[i], port, Elapsed());
+      printf("lookup %s %s port %d answered_ms %lu answered_us %.0f\n", argv[2], argv[i], port,
+             Elapsed(), ElapsedUs());
       fflush(stdout);
     }
   } else if (argc >= 4 && strcmp(argv[1], "threads") == 0) {

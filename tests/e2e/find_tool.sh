@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# tavrin-find, the kit's console client, as a user runs it: its exit codes
+# and what it prints.
+source "$(dirname "$0")/lib.sh"
+e2e_begin find_tool "4=modem:FINDME 1.0"
+find_tool() {
+  local output=$1
+  shift
+  local status=0
+  (cd "$E2E_WORK/bin" && wine tavrin-find.exe "$@") >"$output" 2>"$output.stderr" || status=$?
+  tr -d '\r' <"$output" >"$output.txt"
+  tr -d '\r' <"$output.stderr" >"$output.err"
+  return "$status"
+}
+expect_status() {
+  local expected=$1 name=$2
+  shift 2
+  local status=0
+  find_tool "$E2E_WORK/$name" "$@" || status=$?
+  [ "$status" = "$expected" ] || e2e_fail "tavrin-find $* exited with $status, expected $expected"
+}
+
+for bad in "" "A B C" "A 1x" "A 99999999999" "--bogus"; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  expect_status 2 usage $bad
+  e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/usage.err"
+done
+expect_status 0 found '*FINDME'
+e2e_expect_line '^COM4$' "$E2E_WORK/found.txt"
+e2e_expect_line 'waiting for the port scan' "$E2E_WORK/found.err"
+expect_status 1 second FINDME 1
+e2e_expect_line '^no device matched FINDME$' "$E2E_WORK/second.err"
+[ ! -s "$E2E_WORK/second.txt" ] || e2e_fail "a failed search printed on stdout: $(cat "$E2E_WORK/second.txt")"
+expect_status 0 init 'ROOT\FINDME' --init
+e2e_expect_line '^COM4$' "$E2E_WORK/init.txt"
+e2e_stop_sim
+# Three processes, one after the other: three load-time scans and one Init.
+e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4)"
+e2e_expect_settings
+e2e_finish
