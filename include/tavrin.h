@@ -37,9 +37,10 @@ extern "C" {
  * names and a null pointer give 0.
  *
  * The first call blocks until the scan started at load has finished (about
- * 14 s or more after loading); later calls return at once. In a process that
- * loaded the library while another process already had it loaded, there is
- * no scan of its own: call Init() first.
+ * 14 s or more after loading); later calls return at once. A process that
+ * loads the library while another process has it loaded gets no scan of
+ * its own and is answered 0 until it calls Init(), which scans only if no
+ * process has called it before.
  */
 int WINAPI FindComDevice(const char* name, int index);
 

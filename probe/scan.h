@@ -6,8 +6,8 @@
 
 inline constexpr int kFirstPort = 1;
 inline constexpr int kLastPort = 9;
-// A just-opened port is left alone this long; modems that reset on DTR need
-// the time before they take commands.
+// A just-opened port is left alone this long before the first command:
+// opening it raises DTR, and a modem may need the time to be ready.
 inline constexpr DWORD kOpenPauseMs = 1500;
 inline constexpr DWORD kReplyBytes = 1000;
 inline constexpr DWORD kBaudRate = 38400;

@@ -42,5 +42,5 @@ run_preset windows-x86
 run_preset e2e
 run_preset fuzz
 
-echo "all presets: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

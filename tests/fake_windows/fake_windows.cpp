@@ -445,7 +445,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD length, LPDWORD written
   LOG("WriteFile " + PortName(index) + " " + bytes);
   const fake::Transfer transfer = Scripted(port->write_script, port->writes++);
   if (overlapped == nullptr || overlapped->hEvent != nullptr) {
-    LOG("WriteFile expected an overlapped record without event");
+    LOG("MISUSE WriteFile without an overlapped record free of events");
   }
   if (transfer.kind == fake::Transfer::kFailAtOnce) {
     last_error = transfer.failed_with ? transfer.failed_with : ERROR_GEN_FAILURE;
@@ -469,7 +469,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
   if (port == nullptr) return FALSE;
   LOG("ReadFile " + PortName(index) + " " + std::to_string(length));
   if (overlapped == nullptr || overlapped->hEvent != nullptr || overlapped->Internal != 0) {
-    LOG("ReadFile expected a zeroed overlapped record");
+    LOG("MISUSE ReadFile without a zeroed overlapped record");
   }
   const fake::Transfer transfer = Scripted(port->read_script, port->reads++);
   if (transfer.kind == fake::Transfer::kFailAtOnce) {

@@ -69,7 +69,8 @@ std::uint64_t NowMs();
 void SetCallLog(bool enabled);  // on after Reset
 std::vector<std::string> Calls();
 // The log without Sleep, ClearCommError, ReadFile and GetOverlappedResult
-// lines: the skeleton of what happened to the ports.
+// lines: the skeleton of what happened to the ports. Calls the platform
+// would refuse or misread are logged as "MISUSE ..." and kept here.
 std::vector<std::string> PortCalls();
 
 std::string Written(int port);                  // every byte written to the port

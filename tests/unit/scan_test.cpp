@@ -10,6 +10,11 @@ namespace {
 
 class ScanTest : public LibraryTest {
  protected:
+  void TearDown() override {
+    EXPECT_EQ(CountCalls("MISUSE"), 0);
+    LibraryTest::TearDown();
+  }
+
   static std::vector<std::string> CallsFor(const std::string& port) {
     std::vector<std::string> kept;
     for (const std::string& call : fake::PortCalls()) {

@@ -164,7 +164,7 @@ TEST_F(LibraryTest, SendToPortCountsOnlyAnImmediateFailureAsFailed) {
     EXPECT_EQ(SendToPort(port, "AT\r", 3), c.expected) << c.name;
     EXPECT_EQ(CountCalls("GetOverlappedResult COM1 wait"), c.waits) << c.name;
     EXPECT_EQ(CountCalls("ClearCommError"), c.clears_errors ? 1 : 0) << c.name;
-    EXPECT_EQ(CountCalls("WriteFile expected"), 0) << c.name;
+    EXPECT_EQ(CountCalls("MISUSE"), 0) << c.name;
   }
 }
 
