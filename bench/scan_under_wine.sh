@@ -11,14 +11,7 @@
 # A benchmark, not a test: it reports and does not judge.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset windows-x86 >/dev/null && cmake --build --preset windows-x86 >/dev/null
-cmake --preset e2e >/dev/null && cmake --build --preset e2e --target modem_sim >/dev/null
-export E2E_BIN=$PWD/build/windows-x86 E2E_SIM=$PWD/build/e2e/modem_sim
-export E2E_ROOT=$PWD/build/e2e/bench
-mkdir -p "$E2E_ROOT"
-source tests/e2e/lib.sh
-[ -d "$E2E_TEMPLATE" ] || e2e_make_template
+source tests/e2e/standalone.sh bench
 
 # Two modems with known reply delays: 20 ms and 40 ms before each reply.
 delay_a=20

@@ -130,14 +130,14 @@ void Log(const std::string& line) {
   std::fflush(log_file);
 }
 
-SimPort ParseSpec(const std::string& spec) {
+SimPort ParseDevice(const std::string& description) {
   SimPort port;
-  const std::size_t equals = spec.find('=');
-  if (equals == std::string::npos) Die("bad device " + spec);
-  port.number = std::atoi(spec.substr(0, equals).c_str());
-  if (port.number < 1 || port.number > 9) Die("port must be 1 to 9: " + spec);
+  const std::size_t equals = description.find('=');
+  if (equals == std::string::npos) Die("bad device " + description);
+  port.number = std::atoi(description.substr(0, equals).c_str());
+  if (port.number < 1 || port.number > 9) Die("port must be 1 to 9: " + description);
   std::vector<std::string> parts;
-  std::string rest = spec.substr(equals + 1);
+  std::string rest = description.substr(equals + 1);
   for (std::size_t comma; (comma = rest.find(',')) != std::string::npos;) {
     parts.push_back(rest.substr(0, comma));
     rest = rest.substr(comma + 1);
@@ -256,11 +256,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--max-seconds" && i + 1 < argc) {
       max_ms = std::atoll(argv[++i]) * 1000;
     } else {
-      ports.push_back(ParseSpec(arg));
+      ports.push_back(ParseDevice(arg));
     }
   }
   if (ports_file.empty() || log_path.empty())
-    Die("usage: modem_sim --ports FILE --log FILE SPEC...");
+    Die("usage: modem_sim --ports FILE --log FILE PORT=KIND[,OPTION...]...");
   log_file = std::fopen(log_path.c_str(), "w");
   if (log_file == nullptr) Die("cannot write " + log_path);
   signal(SIGTERM, RequestStop);
