@@ -2,10 +2,11 @@
  * e2e_client: a Windows program that loads Tavrin.dll at run time, as the
  * end-to-end scenarios need it. Prints "key value" lines.
  *
- *   e2e_client lookup NAME INDEX...      one lookup per index, in order
+ *   e2e_client lookup NAME INDEX...      one lookup per index, in order, by name
  *   e2e_client threads NAME INIT_AFTER_MS DELAY_MS...
  *                                        a lookup thread per delay, and Init
- *                                        from the main thread after INIT_AFTER_MS
+ *                                        from the main thread after INIT_AFTER_MS,
+ *                                        both called through their ordinals
  *   e2e_client free DELAY_MS LINGER_MS   FreeLibrary during the scan, then live on
  *   e2e_client idle MS                   load nothing, sleep MS (a CPU baseline)
  *   e2e_client loadtime DLL              how long LoadLibraryA of DLL takes
@@ -21,6 +22,8 @@ typedef int(WINAPI* InitFn)(void);
 static HMODULE library;
 static FindFn find_by_name;
 static InitFn init_by_name;
+static FindFn find_by_ordinal;
+static InitFn init_by_ordinal;
 static DWORD start_ms;
 static LARGE_INTEGER start_counter;
 
@@ -52,12 +55,16 @@ static int Load(void) {
   printf("load_us %.0f\n", Microseconds(before, after));
   find_by_name = (FindFn)GetProcAddress(library, "FindComDevice");
   init_by_name = (InitFn)GetProcAddress(library, "Init");
-  /* The same functions by ordinal, as a Visual Basic or Delphi client might. */
+  /* The same functions by ordinal, as a Visual Basic or Delphi client might
+     import them; the threads mode calls them this way. */
+  find_by_ordinal = (FindFn)GetProcAddress(library, MAKEINTRESOURCEA(3));
+  init_by_ordinal = (InitFn)GetProcAddress(library, MAKEINTRESOURCEA(4));
   printf("ordinals_match %d\n", find_by_name != NULL && init_by_name != NULL &&
-                                    (FARPROC)find_by_name == GetProcAddress(library, (LPCSTR)3) &&
-                                    (FARPROC)init_by_name == GetProcAddress(library, (LPCSTR)4));
+                                    find_by_ordinal == find_by_name &&
+                                    init_by_ordinal == init_by_name);
   fflush(stdout);
-  return find_by_name != NULL && init_by_name != NULL;
+  return find_by_name != NULL && init_by_name != NULL && find_by_ordinal != NULL &&
+         init_by_ordinal != NULL;
 }
 
 static void PrintCpu(void) {
@@ -82,7 +89,7 @@ struct Lookup {
 static DWORD WINAPI LookupThread(LPVOID parameter) {
   struct Lookup* lookup = (struct Lookup*)parameter;
   Sleep(lookup->delay_ms);
-  lookup->port = find_by_name(lookup->name, lookup->index);
+  lookup->port = find_by_ordinal(lookup->name, lookup->index);
   lookup->answered_ms = Elapsed();
   return 0;
 }
@@ -100,7 +107,7 @@ static int Threads(const char* name, DWORD init_after_ms, int count, char** dela
   }
   Sleep(init_after_ms);
   printf("init_started_ms %lu\n", Elapsed());
-  printf("init %d\n", init_by_name());
+  printf("init %d\n", init_by_ordinal());
   printf("init_ended_ms %lu\n", Elapsed());
   WaitForMultipleObjects((DWORD)count, threads, TRUE, INFINITE);
   for (i = 0; i < count; ++i) {

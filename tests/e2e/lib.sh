@@ -153,6 +153,7 @@ e2e_expect_settings() {
   after=$(awk '$1 == "final" && !($3 == "baud=9600" && $4 == "stop=2" && $5 == "crtscts=0")' "$E2E_WORK/sim.log")
   [ -z "$after" ] || e2e_fail "ports not restored: $after"
   grep -q '^final ' "$E2E_WORK/sim.log" || e2e_fail "modem_sim logged no final settings"
+  ! grep -q '^partial ' "$E2E_WORK/sim.log" || e2e_fail "bytes outside any command: $(grep '^partial ' "$E2E_WORK/sim.log")"
 }
 
 e2e_value() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }

@@ -16,6 +16,7 @@
 // has a line per event, times in milliseconds since start:
 //   rx PORT FIRST_MS END_MS COMMAND SETTINGS   a command, with the line settings then
 //   tx PORT END_MS                             the last byte of a reply was written
+//   partial PORT BYTES                         at exit, bytes received after the last command
 //   final PORT SETTINGS                        at exit, after the client closed the port
 // SETTINGS are what the pty shows: "baud=N stop=1|2 crtscts=0|1". Linux keeps
 // a pty at 8 data bits and no parity whatever is asked, so those are not shown.
