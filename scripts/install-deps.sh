@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  binutils cmake ninja-build g++ clang libclang-rt-14-dev
+  binutils cmake ninja-build g++ clang clang-format libclang-rt-14-dev git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 llvm lld
   wine wine32:i386
@@ -25,4 +25,4 @@ export DEBIAN_FRONTEND=noninteractive
 # wine32 is a package of the i386 architecture.
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt-get install -y -q "${missing[@]}"
