@@ -29,22 +29,23 @@ imports_of() {
     awk '/DLL Name:/ { dll = $3; next } dll == "Tavrin.dll" && $2 ~ /^[0-9]+$/ && NF == 3 { print $3 }' |
     sort | tr '\n' ' '
 }
+expect_imports() {
+  local program=$1 expected=$2 actual
+  actual=$(imports_of "$program")
+  [ "$actual" = "$expected" ] || fail "$(basename "$program") imports [$actual], expected [$expected]"
+}
 
 cmake -S "$source/tests/kit/consumer" -B "$work/consumer" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
-[ "$(imports_of "$work/consumer/consumer_c.exe")" = "FindComDevice " ] ||
-  fail "the C consumer imports [$(imports_of "$work/consumer/consumer_c.exe")]"
-[ "$(imports_of "$work/consumer/consumer_cpp.exe")" = "FindComDevice Init " ] ||
-  fail "the C++ consumer imports [$(imports_of "$work/consumer/consumer_cpp.exe")]"
-[ "$(imports_of "$prefix/bin/tavrin-find.exe")" = "FindComDevice Init " ] ||
-  fail "tavrin-find imports [$(imports_of "$prefix/bin/tavrin-find.exe")]"
+expect_imports "$work/consumer/consumer_c.exe" "FindComDevice "
+expect_imports "$work/consumer/consumer_cpp.exe" "FindComDevice Init "
+expect_imports "$prefix/bin/tavrin-find.exe" "FindComDevice Init "
 
 clang --target=i686-pc-windows-msvc -c "$source/tests/kit/msvc_consumer.c" -o "$work/msvc_consumer.obj"
 lld-link /nologo /entry:entry /subsystem:console /nodefaultlib /out:"$work/msvc_consumer.exe" \
   "$work/msvc_consumer.obj" "$prefix/lib/Tavrin.lib"
-[ "$(imports_of "$work/msvc_consumer.exe")" = "FindComDevice Init " ] ||
-  fail "the MSVC-linked consumer imports [$(imports_of "$work/msvc_consumer.exe")]"
+expect_imports "$work/msvc_consumer.exe" "FindComDevice Init "
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures kit check(s) failed"
