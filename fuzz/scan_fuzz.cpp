@@ -61,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fake::ScriptWrite(port, input.ConsumeIntegralInRange(0, 2), AnyTransfer(input));
     if (input.ConsumeBool())
       fake::ScriptRead(port, input.ConsumeIntegralInRange(0, 4), AnyTransfer(input));
+    if (input.ConsumeBool()) {
+      fake::FailSettingsCall(port, static_cast<fake::SettingsCall>(input.ConsumeIntegralInRange(
+                                       0, static_cast<int>(fake::SettingsCall::kSetCommTimeouts))));
+    }
   }
 
   ScanComPorts(nullptr);

@@ -7,33 +7,48 @@ HANDLE OwnScanThread = nullptr;
 
 namespace {
 
+// What ScanThread holds between claiming it and storing the new thread's
+// handle. No handle of ours is ever waited on through ScanThread, so the
+// value only has to differ from null.
+const HANDLE kScanStarting = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(1));
+
 // The reference the scan thread holds on this module, so that a FreeLibrary
-// during the scan cannot unmap the code the thread is running.
+// during the scan cannot unmap the code the thread is running. Taken before
+// the thread exists, so the thread never runs without it.
 HMODULE held_module = nullptr;
 
 DWORD WINAPI BackgroundScanMain(LPVOID parameter) {
   ScanComPorts(parameter);
   // Drops the reference and ends the thread in one call that does not return
   // into this module, which the release may unload.
-  if (held_module != nullptr) FreeLibraryAndExitThread(held_module, 0);
+  FreeLibraryAndExitThread(held_module, 0);
   return 0;
 }
 
 }  // namespace
 
 void StartBackgroundScan() {
-  if (Shared.ScanThread != nullptr) return;
-  HANDLE thread = CreateThread(nullptr, 0, BackgroundScanMain, nullptr, 0, nullptr);
-  Shared.ScanThread = thread;
-  OwnScanThread = thread;
-  if (thread == nullptr) return;
-  // The new thread runs no code of ours before the loader lock, held by the
-  // attach notification that called us, is released; so it sees held_module
-  // set by then.
+  // One compare-and-exchange, so that of two processes attaching at the same
+  // moment exactly one goes on to start a scan.
+  if (InterlockedCompareExchangePointer(&Shared.ScanThread, kScanStarting, nullptr) != nullptr) {
+    return;
+  }
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                           reinterpret_cast<LPCSTR>(&BackgroundScanMain), &held_module)) {
+    // Without the reference the thread could outlive the code it runs.
+    held_module = nullptr;
+    InterlockedExchangePointer(&Shared.ScanThread, nullptr);
+    return;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, BackgroundScanMain, nullptr, 0, nullptr);
+  if (thread == nullptr) {
+    // The loader's own reference keeps the count above zero: this only undoes
+    // ours, and the module stays mapped.
+    FreeLibrary(held_module);
     held_module = nullptr;
   }
+  OwnScanThread = thread;
+  InterlockedExchangePointer(&Shared.ScanThread, thread);
 }
 
 ScanWait WaitForOwnScan() {

@@ -7,11 +7,14 @@
 
 #include "platform/windows_api.h"
 
+// Other processes change these words at any moment: they are volatile, and
+// written only by interlocked operations.
 struct SharedState {
-  // The background scan thread started at the first load; never cleared.
-  HANDLE ScanThread;
+  // The background scan thread started at the first load, or a placeholder
+  // while that load starts it; cleared only when the start fails.
+  HANDLE volatile ScanThread;
   // Set by the first Init in any process; never reset.
-  LONG InitDone;
+  LONG volatile InitDone;
 };
 
 extern SharedState Shared;

@@ -43,6 +43,7 @@ bool RunDialogue(HANDLE port, char* reply) {
 
 void ProbePort(int number, DeviceListWriter* list) {
   char name[kPortNameBytes];
+  // Cannot fail: the format and a one-digit number fit the buffer.
   wsprintfA(name, "COM%d", number);
   HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
@@ -52,31 +53,42 @@ void ProbePort(int number, DeviceListWriter* list) {
   ClearPortErrors(port);
   DCB saved_line{};
   saved_line.DCBlength = sizeof(DCB);
-  GetCommState(port, &saved_line);
+  // Unless the found settings are known and the probe's are in force,
+  // nothing was changed and nothing is written back.
+  if (!GetCommState(port, &saved_line)) {
+    CloseHandle(port);
+    return;
+  }
   DCB line = saved_line;
   ApplyLineSettings(&line);
   if (!SetCommState(port, &line)) {
-    // Nothing was changed, so nothing is written back.
     CloseHandle(port);
     return;
   }
 
   ClearPortErrors(port);
   COMMTIMEOUTS saved_timeouts{};
-  GetCommTimeouts(port, &saved_timeouts);
-  COMMTIMEOUTS timeouts = saved_timeouts;
-  timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
-  timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
-  SetCommTimeouts(port, &timeouts);
-
-  char reply[kReplyBytes];
-  if (RunDialogue(port, reply)) {
-    // EndsWithOk guarantees at least kOkEndingLength characters.
-    const std::string_view text(reply, std::strlen(reply));
-    AppendRecord(list, text.substr(0, text.size() - kOkEndingLength), name);
+  // Without its write time-outs a write held back by flow control never
+  // completes, so the dialogue runs only once they are in force.
+  bool timeouts_set = GetCommTimeouts(port, &saved_timeouts) != 0;
+  if (timeouts_set) {
+    COMMTIMEOUTS timeouts = saved_timeouts;
+    timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
+    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
+    timeouts_set = SetCommTimeouts(port, &timeouts) != 0;
   }
 
-  SetCommTimeouts(port, &saved_timeouts);
+  if (timeouts_set) {
+    char reply[kReplyBytes];
+    if (RunDialogue(port, reply)) {
+      // EndsWithOk guarantees at least kOkEndingLength characters.
+      const std::string_view text(reply, std::strlen(reply));
+      AppendRecord(list, text.substr(0, text.size() - kOkEndingLength), name);
+    }
+    // Nothing is left to do about a restore that fails; the port is closed
+    // either way.
+    SetCommTimeouts(port, &saved_timeouts);
+  }
   SetCommState(port, &saved_line);
   CloseHandle(port);
 }

@@ -158,7 +158,14 @@ void WINAPI DeleteCriticalSection(CRITICAL_SECTION* section);
 void WINAPI EnterCriticalSection(CRITICAL_SECTION* section);
 void WINAPI LeaveCriticalSection(CRITICAL_SECTION* section);
 BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR module_name, HMODULE* module);
+BOOL WINAPI FreeLibrary(HMODULE module);
 // Never returns on Windows; the host double records the call and returns, so
 // callers follow it with their normal return.
 void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exit_code);
 int WINAPIV wsprintfA(LPSTR out, LPCSTR format, ...);
+// Atomic on the platform (full barriers); the toolchain's headers make them
+// compiler intrinsics, so they cost the DLL no import.
+LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand);
+LPVOID WINAPI InterlockedCompareExchangePointer(LPVOID volatile* target, LPVOID exchange,
+                                                LPVOID comparand);
+LPVOID WINAPI InterlockedExchangePointer(LPVOID volatile* target, LPVOID value);

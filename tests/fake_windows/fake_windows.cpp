@@ -24,6 +24,7 @@ struct PendingTransfer {
   DWORD failed_with = 0;
   DWORD count = 0;
   char* read_into = nullptr;
+  bool never_completes = false;
 };
 
 struct Port {
@@ -31,7 +32,7 @@ struct Port {
   fake::Device device;
   bool open = false;
   int opens = 0;
-  bool fail_set_comm_state = false;
+  bool fail_settings[4] = {};  // indexed by fake::SettingsCall
   fake::LineState line = fake::InitialLineState();
   std::deque<Arrival> input;
   std::string written;
@@ -57,6 +58,9 @@ struct World {
   Port ports[fake::kPortCount];
   std::deque<Thread> threads;  // a deque keeps handles stable as it grows
   bool fail_create_thread = false;
+  bool fail_get_module_handle = false;
+  bool hold_create_thread = false;
+  int create_thread_callers_held = 0;
   bool hold_sleeps = false;
   int sleepers_held = 0;
   int module_references = 1;
@@ -141,9 +145,19 @@ fake::Transfer Scripted(const std::map<int, fake::Transfer>& script, int call) {
 
 BOOL StartPending(Port* port, const fake::Transfer& transfer, bool is_read, char* into,
                   DWORD count) {
-  port->pending = {true, is_read, transfer.incomplete_waits, transfer.failed_with, count, into};
+  port->pending = {true,
+                   is_read,
+                   transfer.incomplete_waits,
+                   transfer.failed_with,
+                   count,
+                   into,
+                   transfer.kind == fake::Transfer::kNeverCompletes};
   last_error = ERROR_IO_PENDING;
   return FALSE;
+}
+
+bool Fails(const Port& port, fake::SettingsCall call) {
+  return port.fail_settings[static_cast<int>(call)];
 }
 
 }  // namespace
@@ -159,10 +173,15 @@ Device Modem(const std::string& identity) {
 }
 
 LineState InitialLineState() {
+  // Every field the probe sets starts at another value, so that a setting the
+  // probe forgot shows. (Windows itself never reports fBinary 0.)
   LineState state{};
   state.dcb.DCBlength = sizeof(DCB);
   state.dcb.BaudRate = 9600;
-  state.dcb.fBinary = 1;
+  state.dcb.fBinary = 0;
+  state.dcb.fParity = 1;
+  state.dcb.fOutxCtsFlow = 0;
+  state.dcb.fOutxDsrFlow = 0;
   state.dcb.fDtrControl = 1;
   state.dcb.fRtsControl = 1;
   state.dcb.fOutX = 1;
@@ -185,6 +204,8 @@ void Reset() {
   for (Port& port : world.ports) port = Port{};
   world.threads.clear();
   world.fail_create_thread = false;
+  world.fail_get_module_handle = false;
+  world.hold_create_thread = false;
   world.hold_sleeps = false;
   world.module_references = 1;
   world.ports_open = 0;
@@ -217,14 +238,35 @@ void ScriptRead(int port, int call, Transfer transfer) {
   world.ports[port - 1].read_script[call] = transfer;
 }
 
-void FailSetCommState(int port) {
+void FailSettingsCall(int port, SettingsCall call) {
   Guard g(world.lock);
-  world.ports[port - 1].fail_set_comm_state = true;
+  world.ports[port - 1].fail_settings[static_cast<int>(call)] = true;
 }
 
 void FailCreateThread() {
   Guard g(world.lock);
   world.fail_create_thread = true;
+}
+
+void FailGetModuleHandleEx() {
+  Guard g(world.lock);
+  world.fail_get_module_handle = true;
+}
+
+void HoldCreateThread() {
+  Guard g(world.lock);
+  world.hold_create_thread = true;
+}
+
+void ReleaseCreateThread() {
+  Guard g(world.lock);
+  world.hold_create_thread = false;
+  world.changed.notify_all();
+}
+
+int CreateThreadCallersHeld() {
+  Guard g(world.lock);
+  return world.create_thread_callers_held;
 }
 
 std::uint64_t NowMs() {
@@ -383,6 +425,10 @@ BOOL WINAPI GetCommState(HANDLE file, DCB* dcb) {
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   LOG("GetCommState " + PortName(index) + " DCBlength=" + std::to_string(dcb->DCBlength));
+  if (Fails(*port, fake::SettingsCall::kGetCommState)) {
+    last_error = ERROR_GEN_FAILURE;
+    return FALSE;
+  }
   *dcb = port->line.dcb;
   return TRUE;
 }
@@ -393,7 +439,7 @@ BOOL WINAPI SetCommState(HANDLE file, DCB* dcb) {
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   LOG("SetCommState " + PortName(index));
-  if (port->fail_set_comm_state) {
+  if (Fails(*port, fake::SettingsCall::kSetCommState)) {
     last_error = ERROR_GEN_FAILURE;
     return FALSE;
   }
@@ -407,6 +453,10 @@ BOOL WINAPI GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   LOG("GetCommTimeouts " + PortName(index));
+  if (Fails(*port, fake::SettingsCall::kGetCommTimeouts)) {
+    last_error = ERROR_GEN_FAILURE;
+    return FALSE;
+  }
   *timeouts = port->line.timeouts;
   return TRUE;
 }
@@ -417,6 +467,10 @@ BOOL WINAPI SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   LOG("SetCommTimeouts " + PortName(index));
+  if (Fails(*port, fake::SettingsCall::kSetCommTimeouts)) {
+    last_error = ERROR_GEN_FAILURE;
+    return FALSE;
+  }
   port->line.timeouts = *timeouts;
   return TRUE;
 }
@@ -454,7 +508,8 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD length, LPDWORD written
   port->written += bytes;
   port->at_writes.push_back(port->line);
   Deliver(port, bytes);
-  if (transfer.kind == fake::Transfer::kPending) {
+  if (transfer.kind == fake::Transfer::kPending ||
+      transfer.kind == fake::Transfer::kNeverCompletes) {
     return StartPending(port, transfer, false, nullptr, length);
   }
   if (written != nullptr) *written = length;
@@ -481,7 +536,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
     return StartPending(port, transfer, true, into, length);
   }
   const DWORD count = TakeInput(port, into, length);
-  if (read != nullptr) *read = count;
+  if (read != nullptr) *read = count + transfer.extra_reported;
   return TRUE;
 }
 
@@ -495,6 +550,12 @@ BOOL WINAPI GetOverlappedResult(HANDLE file, OVERLAPPED* /*overlapped*/, LPDWORD
   PendingTransfer& pending = port->pending;
   if (!pending.active) {
     last_error = ERROR_INVALID_HANDLE;
+    return FALSE;
+  }
+  if (pending.never_completes && wait) {
+    LOG("HANG GetOverlappedResult " + PortName(index) + " waits for a write that never completes");
+    pending.active = false;
+    last_error = ERROR_OPERATION_ABORTED;
     return FALSE;
   }
   if (pending.incomplete_left > 0) {
@@ -536,6 +597,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
   LOG("CreateThread security=" + std::string(security ? "set" : "null") +
       " stack=" + std::to_string(stack_size) + " parameter=" + (parameter ? "set" : "null") +
       " flags=" + std::to_string(flags));
+  if (world.hold_create_thread) {
+    ++world.create_thread_callers_held;
+    world.changed.wait(g, [] { return !world.hold_create_thread; });
+    --world.create_thread_callers_held;
+  }
   if (world.fail_create_thread) {
     last_error = ERROR_GEN_FAILURE;
     return nullptr;
@@ -580,8 +646,25 @@ void WINAPI LeaveCriticalSection(CRITICAL_SECTION* section) {
 BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR /*module_name*/, HMODULE* module) {
   Guard g(world.lock);
   LOG("GetModuleHandleExA flags=" + std::to_string(flags));
+  if (world.fail_get_module_handle) {
+    *module = nullptr;
+    last_error = ERROR_GEN_FAILURE;
+    return FALSE;
+  }
   ++world.module_references;
   *module = fake::Module();
+  return TRUE;
+}
+
+BOOL WINAPI FreeLibrary(HMODULE module) {
+  Guard g(world.lock);
+  LOG("FreeLibrary");
+  if (module != fake::Module() || world.module_references == 0) {
+    LOG("MISUSE FreeLibrary of a module not held");
+    last_error = ERROR_INVALID_HANDLE;
+    return FALSE;
+  }
+  --world.module_references;
   return TRUE;
 }
 
@@ -599,4 +682,32 @@ int WINAPIV wsprintfA(LPSTR out, LPCSTR format, ...) {
   const int length = std::vsnprintf(out, kMaxOutputBytes, format, args);
   va_end(args);
   return length;
+}
+
+// One mutex stands for the processor's atomic operations; that is enough for
+// the double, whose callers are a handful of threads.
+namespace {
+std::mutex interlocked_lock;
+}
+
+LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
+  std::lock_guard<std::mutex> g(interlocked_lock);
+  const LONG old = *target;
+  if (old == comparand) *target = exchange;
+  return old;
+}
+
+LPVOID WINAPI InterlockedCompareExchangePointer(LPVOID volatile* target, LPVOID exchange,
+                                                LPVOID comparand) {
+  std::lock_guard<std::mutex> g(interlocked_lock);
+  LPVOID old = *target;
+  if (old == comparand) *target = exchange;
+  return old;
+}
+
+LPVOID WINAPI InterlockedExchangePointer(LPVOID volatile* target, LPVOID value) {
+  std::lock_guard<std::mutex> g(interlocked_lock);
+  LPVOID old = *target;
+  *target = value;
+  return old;
 }

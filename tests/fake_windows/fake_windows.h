@@ -36,11 +36,15 @@ Device Modem(const std::string& identity);
 
 // How a WriteFile or ReadFile call on a port behaves. A pending call reports
 // ERROR_IO_PENDING, then ERROR_IO_INCOMPLETE from GetOverlappedResult
-// incomplete_waits times, then success or failed_with.
+// incomplete_waits times, then success or failed_with. A write that never
+// completes is one held back by flow control on a port without write
+// time-outs: a waiting GetOverlappedResult on it would block for ever, so the
+// double logs "HANG" and fails the wait instead of hanging the test.
 struct Transfer {
-  enum Kind { kImmediate, kFailAtOnce, kPending } kind = kImmediate;
+  enum Kind { kImmediate, kFailAtOnce, kPending, kNeverCompletes } kind = kImmediate;
   int incomplete_waits = 0;
-  DWORD failed_with = 0;  // 0: the pending call completes
+  DWORD failed_with = 0;     // 0: the pending call completes
+  DWORD extra_reported = 0;  // a read reports this many bytes more than it stored
 };
 
 struct LineState {
@@ -49,7 +53,7 @@ struct LineState {
 };
 
 // The settings every simulated port starts with: different from the probe's
-// in speed, stop bits, flow control and time-outs.
+// in every field the probe sets, the write time-outs included (none).
 LineState InitialLineState();
 
 // Forgets all ports, faults, logs and threads, and sets the clock to 0.
@@ -62,8 +66,14 @@ void Attach(int port, Device device);
 // The nth (0-based) WriteFile or ReadFile call on the port behaves as given.
 void ScriptWrite(int port, int call, Transfer transfer);
 void ScriptRead(int port, int call, Transfer transfer);
-void FailSetCommState(int port);
+
+// The settings calls of a port that can be made to fail, every time they
+// are called on it.
+enum class SettingsCall { kGetCommState, kSetCommState, kGetCommTimeouts, kSetCommTimeouts };
+void FailSettingsCall(int port, SettingsCall call);
+
 void FailCreateThread();
+void FailGetModuleHandleEx();
 
 std::uint64_t NowMs();
 void SetCallLog(bool enabled);  // on after Reset
@@ -85,6 +95,12 @@ int MaxPortsOpenAtOnce();  // over all ports since Reset: 1 for one scan at a ti
 void HoldSleeps();
 void ReleaseSleeps();
 int SleepersHeld();
+
+// While held, CreateThread blocks its caller (in real time) before it
+// creates anything: two attach notifications can then meet at the check.
+void HoldCreateThread();
+void ReleaseCreateThread();
+int CreateThreadCallersHeld();
 
 // The loader lock: held while a test plays the loader and calls DllMain. A
 // new thread takes it before running its start routine, as on Windows.

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "fake_windows/fake_windows.h"
 #include "lifecycle/background_scan.h"
+#include "lifecycle/dll_main.h"
 #include "lifecycle/shared_state.h"
 #include "probe/device_list.h"
 
@@ -37,6 +41,25 @@ class LibraryTest : public ::testing::Test {
     const std::string name = "COM" + std::to_string(number);
     return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  }
+
+  // Plays the loader: the attach notification runs under the loader lock.
+  static BOOL Load() {
+    fake::LoaderLock();
+    const BOOL result = DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr);
+    fake::LoaderUnlock();
+    return result;
+  }
+
+  // Waits in real time for what other threads do; false after ten seconds,
+  // so that a fault shows as a failure rather than a hung test.
+  static bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   static int CountCalls(const std::string& prefix) {

@@ -9,18 +9,6 @@
 
 namespace {
 
-// Plays the loader: the attach notification runs under the loader lock.
-BOOL Load() {
-  fake::LoaderLock();
-  const BOOL result = DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr);
-  fake::LoaderUnlock();
-  return result;
-}
-
-void WaitUntil(const std::function<bool()>& condition) {
-  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 class LifecycleTest : public LibraryTest {};
 
 TEST_F(LifecycleTest, FirstLoadStartsOneScanThreadThatHoldsTheModuleUntilItEnds) {
@@ -28,7 +16,14 @@ TEST_F(LifecycleTest, FirstLoadStartsOneScanThreadThatHoldsTheModuleUntilItEnds)
   fake::HoldSleeps();
   EXPECT_EQ(Load(), TRUE);
   EXPECT_EQ(fake::ThreadsCreated(), 1);
-  EXPECT_EQ(CountCalls("CreateThread security=null stack=0 parameter=null flags=0"), 1);
+  // The reference exists before the thread does.
+  const std::vector<std::string> start = {
+      "GetModuleHandleExA flags=4",
+      "CreateThread security=null stack=0 parameter=null flags=0",
+  };
+  const std::vector<std::string> calls = fake::Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2), start);
   EXPECT_NE(Shared.ScanThread, nullptr);
   EXPECT_EQ(OwnScanThread, Shared.ScanThread);
   WaitUntil([] { return fake::SleepersHeld() == 1; });
@@ -54,13 +49,55 @@ TEST_F(LifecycleTest, LoadWhileAScanThreadIsRecordedStartsNone) {
   EXPECT_EQ(CountCalls("WaitForSingleObject"), 0);
 }
 
-TEST_F(LifecycleTest, LoadStillSucceedsWhenTheThreadCannotBeCreated) {
-  fake::FailCreateThread();
-  EXPECT_EQ(Load(), TRUE);
-  EXPECT_EQ(Shared.ScanThread, nullptr);
-  EXPECT_EQ(OwnScanThread, nullptr);
-  EXPECT_EQ(fake::ModuleReferences(), 1);
-  EXPECT_EQ(WaitForOwnScan(), ScanWait::kNoScan);
+TEST_F(LifecycleTest, LoadStillSucceedsWhenTheScanCannotStart) {
+  struct {
+    const char* name;
+    void (*fault)();
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"thread creation fails",
+       fake::FailCreateThread,
+       {"GetModuleHandleExA flags=4", "CreateThread security=null stack=0 parameter=null flags=0",
+        "FreeLibrary"}},
+      {"no module reference", fake::FailGetModuleHandleEx, {"GetModuleHandleExA flags=4"}},
+  };
+  for (const auto& c : cases) {
+    ResetAll();
+    c.fault();
+    EXPECT_EQ(Load(), TRUE) << c.name;
+    EXPECT_EQ(fake::Calls(), c.calls) << c.name;
+    EXPECT_EQ(fake::ThreadsCreated(), 0) << c.name;
+    EXPECT_EQ(Shared.ScanThread, nullptr) << c.name;
+    EXPECT_EQ(OwnScanThread, nullptr) << c.name;
+    EXPECT_EQ(fake::ModuleReferences(), 1) << c.name;
+    EXPECT_EQ(WaitForOwnScan(), ScanWait::kNoScan) << c.name;
+    EXPECT_EQ(FindComDevice("X", 0), 0) << c.name;
+  }
+}
+
+TEST_F(LifecycleTest, TwoAttachesMeetingAtTheCheckStartOneScan) {
+  // Two processes attach at once: each its own loader, the shared words common.
+  fake::HoldCreateThread();
+  std::thread first([] { DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr); });
+  WaitUntil([] { return fake::CreateThreadCallersHeld() == 1; });
+  std::atomic<bool> second_done{false};
+  std::thread second([&] {
+    DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr);
+    second_done = true;
+  });
+  // The second must not reach CreateThread; it returns while the first is
+  // still inside it.
+  WaitUntil([&] { return second_done.load() || fake::CreateThreadCallersHeld() > 1; });
+  EXPECT_TRUE(second_done);
+  EXPECT_EQ(fake::CreateThreadCallersHeld(), 1);
+  EXPECT_NE(Shared.ScanThread, nullptr);  // claimed, not yet a handle
+  fake::ReleaseCreateThread();
+  first.join();
+  second.join();
+  EXPECT_EQ(fake::ThreadsCreated(), 1);
+  EXPECT_EQ(CountCalls("CreateThread"), 1);
+  EXPECT_EQ(Shared.ScanThread, OwnScanThread);
+  fake::JoinThreads();
 }
 
 TEST_F(LifecycleTest, OtherNotificationsDoNothing) {
@@ -76,7 +113,8 @@ TEST_F(LifecycleTest, FirstInitScansAndLaterOnesReturnAtOnce) {
   fake::Attach(7, fake::Modem("M"));
   EXPECT_EQ(Init(), 0);
   EXPECT_EQ(Shared.InitDone, 1);
-  EXPECT_EQ(fake::NowMs(), 9 * kOpenPauseMs + 3 * 5);
+  // Nine pauses of 1500 ms and three replies seen at the first 5 ms poll.
+  EXPECT_EQ(fake::NowMs(), 13500u + 15u);
   EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM7\r");
 
   const std::uint64_t before = fake::NowMs();
@@ -103,6 +141,15 @@ TEST_F(LifecycleTest, InitDuringTheBackgroundScanWaitsForItThenScansAlone) {
 
   std::atomic<int> result{-1};
   std::thread client([&] { result = Init(); });
+  // The flag is claimed before the wait: an Init elsewhere now returns 1 at
+  // once instead of scanning beside the background scan.
+  if (!WaitUntil([] { return Shared.InitDone == 1; })) {
+    ADD_FAILURE() << "Init waits before it claims the flag";
+    fake::ReleaseSleeps();
+    client.join();
+    return;
+  }
+  EXPECT_EQ(Init(), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(result, -1);  // still waiting behind the background scan
   EXPECT_EQ(fake::OpenCount(1), 0);

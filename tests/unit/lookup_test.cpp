@@ -18,17 +18,6 @@ class LookupTest : public LibraryTest {
     std::memcpy(DeviceList, text.data(), text.size());
     Shared.InitDone = 1;
   }
-
-  static BOOL Load() {
-    fake::LoaderLock();
-    const BOOL result = DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr);
-    fake::LoaderUnlock();
-    return result;
-  }
-
-  static void WaitUntil(bool (*condition)()) {
-    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 };
 
 struct LookupCase {
@@ -39,9 +28,10 @@ struct LookupCase {
 
 TEST_F(LookupTest, NamesAndIndexesAgainstAListOfDevices) {
   SetList(
-      "\r\nXYZ\r\n@@COM2\r"              // COM2: XYZ
-      "\r\n*XYZ B\\C\r\n@@COM4\r"        // COM4: *XYZ and B\C
-      "\r\nABC123 ABC123\r\n@@COM7\r");  // COM7: the pattern twice in one identity
+      "\r\nXYZ\r\n@@COM2\r"            // COM2: XYZ
+      "\r\n*XYZ B\\C\r\n@@COM4\r"      // COM4: *XYZ and B\C
+      "\r\nABC123 ABC123\r\n@@COM7\r"  // COM7: the pattern twice in one identity
+      "\r\nXAAAY\r\n@@COM9\r");        // COM9: occurrences that would overlap
   const LookupCase cases[] = {
       {"XYZ", 0, 2},
       {"*XYZ", 0, 2},
@@ -58,7 +48,9 @@ TEST_F(LookupTest, NamesAndIndexesAgainstAListOfDevices) {
       {"ABC123", 2, 0},
       {"ABC123 ABC123", 0, 7},
       {"ABC123 ABC123", 1, 0},  // occurrences never overlap
-      {"xyz", 0, 0},            // case-sensitive
+      {"AA", 0, 9},
+      {"AA", 1, 0},   // the search goes on after the whole occurrence
+      {"xyz", 0, 0},  // case-sensitive
       {"NOSUCH", 0, 0},
       {"", 0, 0},
       {"*", 0, 0},
@@ -68,7 +60,7 @@ TEST_F(LookupTest, NamesAndIndexesAgainstAListOfDevices) {
       {"XYZ", INT_MAX, 0},
       {"@@COM", 0, 4},       // a match inside a marker answers the next one
       {"COM2\r\r\n", 0, 4},  // and so does one across two records
-      {"COM7", 0, 0},        // no marker after the last one
+      {"COM9", 0, 0},        // no marker after the last one
   };
   for (const LookupCase& c : cases) {
     EXPECT_EQ(FindComDevice(c.name, c.index), c.port) << '"' << c.name << "\" " << c.index;

@@ -41,7 +41,7 @@ const std::string kOpenArgs =
 TEST_F(ScanTest, WithNoPortsTakesNinePausesAndLeavesTheListEmpty) {
   std::memset(DeviceList, 'x', sizeof DeviceList);  // a previous scan's leftovers
   EXPECT_EQ(ScanComPorts(nullptr), 0u);
-  EXPECT_EQ(fake::NowMs(), 9 * kOpenPauseMs);
+  EXPECT_EQ(fake::NowMs(), 13500u);
   EXPECT_EQ(std::string(DeviceList, sizeof DeviceList), std::string(sizeof DeviceList, '\0'));
   std::vector<std::string> expected;
   for (int n = 1; n <= 9; ++n) {
@@ -126,8 +126,10 @@ TEST_F(ScanTest, FailedDialogueStopsAtItsCommandAndLeavesNoRecord) {
   fake::Device silent;
   fake::Device lower = fake::Modem("X");
   lower.replies["ATI92\r"] = {"\r\nX\r\nok\r\n"};
-  const std::uint64_t poll = kPollIntervalMs;
-  const std::uint64_t all_polls = kMaxPolls * kPollIntervalMs;
+  // A reply passing the test is seen at the first poll, 5 ms; a failing one
+  // costs all 1000 polls, 5000 ms.
+  const std::uint64_t poll = 5;
+  const std::uint64_t all_polls = 5000;
   const FailedDialogue cases[] = {
       {"silent", silent, "AT\r", all_polls},
       {"ERROR to AT", ErrorOn("AT\r"), "AT\r", all_polls},
@@ -141,7 +143,7 @@ TEST_F(ScanTest, FailedDialogueStopsAtItsCommandAndLeavesNoRecord) {
     ScanComPorts(nullptr);
     EXPECT_EQ(ListText(), "") << c.name;
     EXPECT_EQ(fake::Written(3), c.written) << c.name;
-    EXPECT_EQ(fake::NowMs(), 9 * kOpenPauseMs + c.extra_ms) << c.name;
+    EXPECT_EQ(fake::NowMs(), 13500u + c.extra_ms) << c.name;
     EXPECT_TRUE(SameBytes(fake::Line(3), fake::InitialLineState())) << c.name;
     EXPECT_FALSE(fake::IsOpen(3)) << c.name;
   }
@@ -157,19 +159,47 @@ TEST_F(ScanTest, WriteFailingAtOnceEndsTheDialogueAndRestoresThePort) {
   EXPECT_TRUE(SameBytes(fake::Line(5), fake::InitialLineState()));
 }
 
-TEST_F(ScanTest, RefusedLineSettingsCloseThePortWithNothingWrittenBack) {
-  fake::Attach(6, fake::Modem("X"));
-  fake::FailSetCommState(6);
-  ScanComPorts(nullptr);
-  const std::vector<std::string> expected = {
-      "CreateFileA COM6" + kOpenArgs,
-      "GetCommState COM6 DCBlength=28",
-      "SetCommState COM6",
-      "CloseHandle COM6",
+struct SettingsFault {
+  const char* name;
+  fake::SettingsCall call;
+  std::vector<std::string> port_calls;  // after the open
+};
+
+TEST_F(ScanTest, PortWhoseSettingsCannotBeReadOrSetIsLeftAsFoundAndNotTalkedTo) {
+  const SettingsFault cases[] = {
+      {"GetCommState fails",
+       fake::SettingsCall::kGetCommState,
+       {"GetCommState COM6 DCBlength=28", "CloseHandle COM6"}},
+      {"SetCommState refuses the line settings",
+       fake::SettingsCall::kSetCommState,
+       {"GetCommState COM6 DCBlength=28", "SetCommState COM6", "CloseHandle COM6"}},
+      {"GetCommTimeouts fails",
+       fake::SettingsCall::kGetCommTimeouts,
+       {"GetCommState COM6 DCBlength=28", "SetCommState COM6", "GetCommTimeouts COM6",
+        "SetCommState COM6", "CloseHandle COM6"}},
+      {"SetCommTimeouts fails",
+       fake::SettingsCall::kSetCommTimeouts,
+       {"GetCommState COM6 DCBlength=28", "SetCommState COM6", "GetCommTimeouts COM6",
+        "SetCommTimeouts COM6", "SetCommState COM6", "CloseHandle COM6"}},
   };
-  EXPECT_EQ(CallsFor("COM6"), expected);
-  EXPECT_EQ(fake::Written(6), "");
-  EXPECT_EQ(ListText(), "");
+  for (const SettingsFault& c : cases) {
+    ResetAll();
+    fake::Attach(6, fake::Modem("X"));
+    fake::FailSettingsCall(6, c.call);
+    // Found with no write time-outs and its output held back: a write would
+    // never complete unless the probe's time-outs were in force.
+    fake::ScriptWrite(6, 0, {fake::Transfer::kNeverCompletes});
+    ScanComPorts(nullptr);
+    std::vector<std::string> expected = {"CreateFileA COM6" + kOpenArgs};
+    expected.insert(expected.end(), c.port_calls.begin(), c.port_calls.end());
+    EXPECT_EQ(CallsFor("COM6"), expected) << c.name;
+    EXPECT_EQ(fake::Written(6), "") << c.name;
+    EXPECT_EQ(CountCalls("HANG"), 0) << c.name;
+    EXPECT_TRUE(SameBytes(fake::Line(6), fake::InitialLineState())) << c.name;
+    EXPECT_FALSE(fake::IsOpen(6)) << c.name;
+    EXPECT_EQ(ListText(), "") << c.name;
+    EXPECT_EQ(fake::NowMs(), 13500u) << c.name;
+  }
 }
 
 TEST_F(ScanTest, BusyAndAbsentPortsAreSkippedAfterTheirPause) {

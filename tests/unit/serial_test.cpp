@@ -62,7 +62,7 @@ class ReadReplyTest : public LibraryTest {
 TEST_F(ReadReplyTest, ImmediateAnswerEndsAfterTheFirstPoll) {
   HANDLE port = Ask({"\r\nOK\r\n"});
   EXPECT_EQ(Read(port), "\r\nOK\r\n");
-  EXPECT_EQ(fake::NowMs(), kPollIntervalMs);
+  EXPECT_EQ(fake::NowMs(), 5u);
   EXPECT_EQ(CountCalls("ReadFile"), 1);
 }
 
@@ -80,7 +80,7 @@ TEST_F(ReadReplyTest, IncompleteEndingsKeepPollingUntilTheLimit) {
     HANDLE port = Ask({std::string(text, text[0] == 'A' ? 7 : std::strlen(text))});
     const std::string got = Read(port);
     EXPECT_FALSE(EndsWithOk(got.c_str())) << text;
-    EXPECT_EQ(fake::NowMs(), kMaxPolls * kPollIntervalMs) << text;
+    EXPECT_EQ(fake::NowMs(), 5000u) << text;  // 1000 polls of 5 ms
   }
 }
 
@@ -93,7 +93,16 @@ TEST_F(ReadReplyTest, OverlongReplyFillsAtMostCapacityLessOne) {
   HANDLE port = Ask({std::string(500, 'x') + "\r\nOK\r\n"});
   const std::string got = Read(port);
   EXPECT_EQ(got, std::string(kCapacity - 1, 'x'));
-  EXPECT_EQ(fake::NowMs(), kMaxPolls * kPollIntervalMs);
+  EXPECT_EQ(fake::NowMs(), 5000u);
+
+  // A read that reports more than it stored must not move the text on: the
+  // next poll's bytes would land past the buffer, in the guard zone.
+  ResetAll();
+  port = Ask({"\r\nOK\r\n", 0, 5});
+  fake::Transfer over_reported;
+  over_reported.extra_reported = kCapacity;
+  fake::ScriptRead(1, 0, over_reported);
+  EXPECT_EQ(Read(port), "\r\nOK\r\n");
 }
 
 TEST_F(ReadReplyTest, BytesAfterTheOkEndingStayForTheNextRead) {
@@ -115,7 +124,7 @@ TEST_F(ReadReplyTest, ReadFailingAtOnceEndsPollingKeepingWhatWasStored) {
   HANDLE port = Ask({"\r\nOK\r\n", 0, 5});
   fake::ScriptRead(1, 1, {fake::Transfer::kFailAtOnce});
   EXPECT_EQ(Read(port), "\r\n");
-  EXPECT_EQ(fake::NowMs(), 2 * kPollIntervalMs);
+  EXPECT_EQ(fake::NowMs(), 10u);
   const std::vector<std::string> calls = fake::Calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2], "ReadFile COM1 1");
