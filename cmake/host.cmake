@@ -65,8 +65,8 @@ if(TAVRIN_E2E)
     E2E_SIM=$<TARGET_FILE:modem_sim> E2E_ROOT=${CMAKE_CURRENT_BINARY_DIR}/e2e)
   add_test(NAME e2e_prefix COMMAND ${e2e_env} bash ${PROJECT_SOURCE_DIR}/tests/e2e/make_prefix.sh)
   set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS e2e TIMEOUT 300)
-  foreach(scenario road several replies two_processes init_during_scan free_during_scan
-      find_tool)
+  foreach(scenario road several replies two_processes init_two_processes init_during_scan
+      free_during_scan find_tool)
     add_test(NAME e2e_${scenario}
       COMMAND ${e2e_env} bash ${PROJECT_SOURCE_DIR}/tests/e2e/${scenario}.sh)
     set_tests_properties(e2e_${scenario} PROPERTIES

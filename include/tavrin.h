@@ -37,18 +37,19 @@ extern "C" {
  * names and a null pointer give 0.
  *
  * The first call blocks until the scan started at load has finished (about
- * 14 s or more after loading); later calls return at once. A process that
- * loads the library while another process has it loaded gets no scan of
- * its own and is answered 0 until it calls Init(), which scans only if no
- * process has called it before.
+ * 14 s or more after loading); later calls return at once, except that a
+ * call made while an Init() scan of this process runs waits for that scan.
+ * A process that loads the library while another process has it loaded
+ * gets no scan of its own and is answered 0 until it calls Init(), which
+ * scans only if no process has called it before.
  */
 int WINAPI FindComDevice(const char* name, int index);
 
 /*
  * Runs a scan in the calling thread (at least 13.5 s), once: returns 0 when
- * it has scanned, 1 without doing anything when any process called it
- * before. If the load-time scan of this process is still running, waits for
- * it to end first.
+ * it has scanned, 1 at once, without doing anything, when any process or
+ * thread called it before. If the load-time scan of this process is still
+ * running, waits for it to end first.
  */
 int WINAPI Init(void);
 

@@ -7,6 +7,7 @@
  *                                        a lookup thread per delay, and Init
  *                                        from the main thread after INIT_AFTER_MS,
  *                                        both called through their ordinals
+ *   e2e_client init DELAY_MS             Init, DELAY_MS after loading
  *   e2e_client free DELAY_MS LINGER_MS   FreeLibrary during the scan, then live on
  *   e2e_client idle MS                   load nothing, sleep MS (a CPU baseline)
  *   e2e_client loadtime DLL              how long LoadLibraryA of DLL takes
@@ -140,6 +141,14 @@ int main(int argc, char** argv) {
   } else if (argc >= 4 && strcmp(argv[1], "threads") == 0) {
     if (!Load()) return 3;
     Threads(argv[2], (DWORD)atol(argv[3]), argc - 4, argv + 4);
+  } else if (argc >= 3 && strcmp(argv[1], "init") == 0) {
+    int result;
+    DWORD started_ms;
+    if (!Load()) return 3;
+    Sleep((DWORD)atol(argv[2]));
+    started_ms = Elapsed();
+    result = init_by_name();
+    printf("init %d started_ms %lu ended_ms %lu\n", result, started_ms, Elapsed());
   } else if (argc >= 4 && strcmp(argv[1], "free") == 0) {
     if (!Load()) return 3;
     Sleep((DWORD)atol(argv[2]));
