@@ -9,16 +9,23 @@
 #   - how long LoadLibraryA takes, beside a DLL that imports the same system
 #     DLLs and does nothing.
 # A benchmark, not a test: it reports and does not judge.
+# Usage: bench/scan_under_wine.sh [x86|x64]   (default x86; the 64-bit DLL
+# runs in a 64-bit prefix)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tests/e2e/standalone.sh bench
+arch=${1:-x86}
+source tests/e2e/standalone.sh bench "$arch"
 
-# Two modems with known reply delays: 20 ms and 40 ms before each reply.
-delay_a=20
-delay_b=40
-floor_ms=$((9 * 1500 + 3 * delay_a + 3 * delay_b))
-e2e_begin scan "2=modem:BENCH-A,delay=$delay_a" "5=modem:BENCH-B,echo,delay=$delay_b"
-e2e_client "$E2E_ROOT/scan.out" lookup BENCH-B 0 &
+# Three modems whose reply delays are no multiples of the 5 ms poll, so that
+# replies land anywhere in a poll interval: 0 ms (a device that answers at
+# once waits for the next poll), 7 ms and 23 ms before each reply.
+delay_a=0
+delay_b=7
+delay_c=23
+floor_ms=$((9 * 1500 + 3 * (delay_a + delay_b + delay_c)))
+e2e_begin scan "2=modem:BENCH-A,delay=$delay_a" "5=modem:BENCH-B,echo,delay=$delay_b" \
+  "8=modem:BENCH-C,delay=$delay_c"
+e2e_client "$E2E_ROOT/scan.out" lookup BENCH-C 0 &
 scan=$!
 e2e_client "$E2E_ROOT/idle.out" idle 13800
 wait "$scan"
@@ -51,11 +58,12 @@ BEGIN {
     wall_ms, floor, wall_ms - floor, 100 * (wall_ms - floor) / floor
   n = split(reactions, r, " "); max = 0; sum = 0
   for (i = 1; i <= n; i++) { sum += r[i]; if (r[i] > max) max = r[i] }
-  printf "read reaction       mean %.1f ms, max %d ms over %d replies (target: within one 5 ms poll)\n", \
+  printf "read reaction       mean %.1f ms, max %d ms over the %d replies a command followed (target: within one 5 ms poll)\n", \
     sum / n, max, n
   printf "scan CPU time       %.1f ms less idle %.1f ms = %.1f ms = %.2f%% of the wall time (target < 0.5%%)\n", \
     scpu, icpu, scpu - icpu, 100 * (scpu - icpu) / wall_ms
   printf "LoadLibraryA        Tavrin.dll %d us, a DLL that does nothing %d us (median of 5); in the scan run %d us\n", \
     tl, nl, ll
 }'
+echo "architecture: $arch DLL in a $E2E_WINEARCH prefix"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(wine --version)"

@@ -9,7 +9,7 @@ target_compile_options(fake_windows PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(fake_windows PUBLIC Threads::Threads)
 
 add_library(tavrin_host STATIC ${TAVRIN_SOURCES})
-target_include_directories(tavrin_host PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(tavrin_host PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
 target_compile_options(tavrin_host PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin_host PUBLIC fake_windows)
 
@@ -57,19 +57,30 @@ if(benchmark_FOUND)
 endif()
 
 # The shipped DLL under Wine against modem_sim's pseudo-terminals. Needs the
-# windows-x86 build first.
+# Windows build first: windows-x86 in a 32-bit prefix, windows-x64 in a 64-bit
+# one, where the 32-bit build also runs once more through WOW64.
 if(TAVRIN_E2E)
   set(TAVRIN_WINDOWS_BUILD "${PROJECT_SOURCE_DIR}/build/windows-x86" CACHE PATH
-    "the windows-x86 build whose Tavrin.dll the scenarios run")
-  set(e2e_env ${CMAKE_COMMAND} -E env E2E_BIN=${TAVRIN_WINDOWS_BUILD}
-    E2E_SIM=$<TARGET_FILE:modem_sim> E2E_ROOT=${CMAKE_CURRENT_BINARY_DIR}/e2e)
+    "the Windows build whose Tavrin.dll the scenarios run")
+  set(TAVRIN_E2E_WINEARCH win32 CACHE STRING "the Wine prefix's architecture: win32 or win64")
+  set(TAVRIN_WOW64_BUILD "" CACHE PATH
+    "a 32-bit Windows build to run in the 64-bit prefix as well (empty: none)")
+  set(e2e_env ${CMAKE_COMMAND} -E env E2E_SIM=$<TARGET_FILE:modem_sim>
+    E2E_ROOT=${CMAKE_CURRENT_BINARY_DIR}/e2e E2E_WINEARCH=${TAVRIN_E2E_WINEARCH})
   add_test(NAME e2e_prefix COMMAND ${e2e_env} bash ${PROJECT_SOURCE_DIR}/tests/e2e/make_prefix.sh)
   set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS e2e TIMEOUT 300)
+  # e2e_scenario(TEST_NAME SCRIPT BUILD [TAG])
+  function(e2e_scenario test script build)
+    add_test(NAME ${test}
+      COMMAND ${e2e_env} E2E_BIN=${build} E2E_TAG=${ARGN}
+        bash ${PROJECT_SOURCE_DIR}/tests/e2e/${script}.sh)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
+  endfunction()
   foreach(scenario road several replies two_processes init_two_processes init_during_scan
       free_during_scan find_tool)
-    add_test(NAME e2e_${scenario}
-      COMMAND ${e2e_env} bash ${PROJECT_SOURCE_DIR}/tests/e2e/${scenario}.sh)
-    set_tests_properties(e2e_${scenario} PROPERTIES
-      FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
+    e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
+  if(TAVRIN_WOW64_BUILD)
+    e2e_scenario(e2e_wow64_road road ${TAVRIN_WOW64_BUILD} wow64-)
+  endif()
 endif()

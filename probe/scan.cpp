@@ -14,7 +14,8 @@ constexpr std::size_t kOkEndingLength = 4;
 constexpr std::size_t kPortNameBytes = 8;
 static_assert(kPortNameBytes >= sizeof "COM9", "the port name buffer must hold COM9");
 static_assert(kLastPort <= 9, "port names are one digit");
-// The length the block is read with: the 32-bit platform's DCB.
+// The length the block is read with: the platform's DCB, 28 bytes on x86
+// and on x64 alike (it holds no pointer).
 static_assert(sizeof(DCB) == 28, "DCB must have the platform's 28-byte layout");
 
 void ApplyLineSettings(DCB* dcb) {

@@ -66,7 +66,7 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID);
 
-// Device-control block: 28 bytes on 32-bit Windows, flags packed into one DWORD.
+// Device-control block: 28 bytes on x86 and x64, flags packed into one DWORD.
 struct DCB {
   DWORD DCBlength;
   DWORD BaudRate;

@@ -54,12 +54,12 @@ static int Load(void) {
     return 0;
   }
   printf("load_us %.0f\n", Microseconds(before, after));
-  find_by_name = (FindFn)GetProcAddress(library, "FindComDevice");
-  init_by_name = (InitFn)GetProcAddress(library, "Init");
+  find_by_name = (FindFn)(void (*)(void))GetProcAddress(library, "FindComDevice");
+  init_by_name = (InitFn)(void (*)(void))GetProcAddress(library, "Init");
   /* The same functions by ordinal, as a Visual Basic or Delphi client might
      import them; the threads mode calls them this way. */
-  find_by_ordinal = (FindFn)GetProcAddress(library, MAKEINTRESOURCEA(3));
-  init_by_ordinal = (InitFn)GetProcAddress(library, MAKEINTRESOURCEA(4));
+  find_by_ordinal = (FindFn)(void (*)(void))GetProcAddress(library, MAKEINTRESOURCEA(3));
+  init_by_ordinal = (InitFn)(void (*)(void))GetProcAddress(library, MAKEINTRESOURCEA(4));
   printf("ordinals_match %d\n", find_by_name != NULL && init_by_name != NULL &&
                                     find_by_ordinal == find_by_name &&
                                     init_by_ordinal == init_by_name);

@@ -3,10 +3,13 @@
 # client program beside each other, and checks on what happened.
 #
 # Environment: E2E_BIN (the Windows build: Tavrin.dll, e2e_client.exe, ...),
-# E2E_SIM (modem_sim), E2E_ROOT (a scratch folder in the build tree).
+# E2E_SIM (modem_sim), E2E_ROOT (a scratch folder in the build tree),
+# E2E_WINEARCH (win32, the default, or win64: a 64-bit prefix, which runs
+# 64-bit programs and, through WOW64, 32-bit ones), E2E_TAG (optional, set
+# apart the work folders of one scenario run twice in one build tree).
 set -euo pipefail
 
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=${E2E_WINEARCH:-win32} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 E2E_TEMPLATE=$E2E_ROOT/template-prefix
 e2e_failures=0
 
@@ -38,7 +41,7 @@ e2e_set_ports() {
          skip && /^\[/ { skip = 0 }
          !skip { print }' "$registry" >"$registry.new"
   else
-    printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n' >"$registry.new"
+    printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=%s\n\n' "$WINEARCH" >"$registry.new"
   fi
   e2e_ports_block <"$ports" >>"$registry.new"
   mv "$registry.new" "$registry"
@@ -77,7 +80,7 @@ e2e_begin() {
   shift
   e2e_end  # a scenario of two parts ends its first before the second
   [ -d "$E2E_TEMPLATE" ] || { echo "ABORT: no template prefix; run the e2e_prefix test first"; exit 1; }
-  E2E_WORK=$E2E_ROOT/$name
+  E2E_WORK=$E2E_ROOT/${E2E_TAG:-}$name
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK/bin"
   export WINEPREFIX=$E2E_WORK/prefix

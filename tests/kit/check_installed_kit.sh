@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and uses the result as a user
-# would: the layout, a CMake consumer in C and in C++, and Tavrin.lib under
-# an MSVC-style linker.
+# would: the layout, a CMake consumer in C and in C++, Tavrin.lib under an
+# MSVC-style linker, and a consumer of the other architecture, which must be
+# turned away when it configures.
 # Usage: check_installed_kit.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -11,38 +12,30 @@ rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+source "$source/tests/kit/kit_checks.sh"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-for file in bin/Tavrin.dll bin/tavrin-find.exe include/tavrin.h lib/libTavrin.dll.a \
-  lib/Tavrin.lib lib/cmake/Tavrin/TavrinConfig.cmake lib/cmake/Tavrin/TavrinConfigVersion.cmake; do
-  [ -f "$prefix/$file" ] || fail "the installed tree lacks $file"
-done
+check_kit_layout "$prefix"
 
-# Whatever links against the kit must import both functions from Tavrin.dll
-# by their undecorated names.
-imports_of() {
-  i686-w64-mingw32-objdump -p "$1" |
-    awk '/DLL Name:/ { dll = $3; next } dll == "Tavrin.dll" && $2 ~ /^[0-9]+$/ && NF == 3 { print $3 }' |
-    sort | tr '\n' ' '
-}
-expect_imports() {
-  local program=$1 expected=$2 actual
-  actual=$(imports_of "$program")
-  [ "$actual" = "$expected" ] || fail "$(basename "$program") imports [$actual], expected [$expected]"
-}
-
-cmake -S "$source/tests/kit/consumer" -B "$work/consumer" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-expect_imports "$work/consumer/consumer_c.exe" "FindComDevice "
-expect_imports "$work/consumer/consumer_cpp.exe" "FindComDevice Init "
+check_consumer "$prefix" "$work/consumer"
 expect_imports "$prefix/bin/tavrin-find.exe" "FindComDevice Init "
 
-clang --target=i686-pc-windows-msvc -c "$source/tests/kit/msvc_consumer.c" -o "$work/msvc_consumer.obj"
+# A consumer of the other architecture fails at configure time, told why.
+case $TAVRIN_ARCH in
+  x86) other=x64 other_toolchain=mingw-x86_64.cmake ;;
+  *) other=x86 other_toolchain=mingw-i686.cmake ;;
+esac
+if cmake -S "$source/tests/kit/consumer" -B "$work/consumer-$other" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$source/cmake/$other_toolchain" -DCMAKE_PREFIX_PATH="$prefix" \
+  >"$work/consumer-$other.log" 2>&1; then
+  fail "an $other consumer configured against the $TAVRIN_ARCH kit"
+else
+  # CMake wraps the message over several lines.
+  said=$(tr -s '\n ' '  ' <"$work/consumer-$other.log")
+  grep -q "is for $TAVRIN_ARCH .* builds for $other" <<<"$said" ||
+    fail "the $other consumer's failure does not name both architectures: $said"
+fi
+
+clang --target="$TAVRIN_MSVC_TARGET" -c "$source/tests/kit/msvc_consumer.c" -o "$work/msvc_consumer.obj"
 lld-link /nologo /entry:entry /subsystem:console /nodefaultlib /out:"$work/msvc_consumer.exe" \
   "$work/msvc_consumer.obj" "$prefix/lib/Tavrin.lib"
 expect_imports "$work/msvc_consumer.exe" "FindComDevice Init "
@@ -51,4 +44,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures kit check(s) failed"
   exit 1
 fi
-echo "the installed kit works for mingw-w64 (C, C++) and an MSVC-style linker"
+echo "the installed $TAVRIN_ARCH kit works for mingw-w64 (C, C++) and an MSVC-style linker"

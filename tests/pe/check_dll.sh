@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Checks the built DLL's binary contract: a 32-bit PE DLL that exports exactly
-# the given ordinal:name pairs, imports only the system DLLs a user already
-# has, carries its shared section and a version resource.
-# Usage: check_dll.sh DLL ORDINAL:NAME...
+# Checks the built DLL's binary contract: a PE DLL of the given format and
+# pointer size that exports exactly the given ordinal:name pairs, imports
+# only the system DLLs a user already has, carries its shared section and a
+# version resource whose FileVersion is the given version.
+# Usage: check_dll.sh DLL PE_FORMAT POINTER_BYTES VERSION ORDINAL:NAME...
+#   PE_FORMAT is objdump's name for it: pei-i386 (x86) or pei-x86-64 (x64).
 set -euo pipefail
 dll=$1
-shift
+format=$2
+pointer_bytes=$3
+version=$4
+shift 4
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 failures=0
 fail() {
@@ -16,7 +21,15 @@ fail() {
 headers=$("$objdump" -p "$dll")
 sections=$("$objdump" -h "$dll")
 
-grep -q 'file format pei-i386' <<<"$sections" || fail "not a 32-bit PE file"
+grep -q "file format $format\$" <<<"$sections" || fail "not a $format file: $(grep 'file format' <<<"$sections")"
+# The machine type in the file header, and the optional header's magic.
+case $pointer_bytes in
+  4) machine=i386 magic='010b[[:space:]]+\(PE32\)' ;;
+  8) machine=i386:x86-64 magic='020b[[:space:]]+\(PE32\+\)' ;;
+  *) fail "no machine type known for $pointer_bytes-byte pointers" ;;
+esac
+grep -q "^architecture: $machine," <<<"$("$objdump" -f "$dll")" || fail "machine type is not $machine"
+grep -qEx "Magic[[:space:]]+$magic" <<<"$headers" || fail "optional header magic is not $magic"
 grep -qE '^Characteristics .*' <<<"$headers" || fail "no characteristics"
 grep -q 'DLL$' <<<"$(sed -n '/^Characteristics/,/^$/p' <<<"$headers")" || fail "not marked as a DLL"
 
@@ -36,11 +49,12 @@ lowest=$(printf '%s\n' "$@" | cut -d: -f1 | sort -n | head -n1)
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.DLL MSVCRT.DLL USER32.DLL " ] || fail "imports are [$imports]"
 
-# The shared section: 8 bytes (a handle, then a 32-bit flag), writable, shared, zero.
+# The shared section: a handle, then a 32-bit flag, padded to the handle's
+# alignment (8 bytes on x86, 16 on x64); writable, shared, zero.
 shared=$(grep -A1 ' \.NAMESEG ' <<<"$sections" || true)
 [ -n "$shared" ] || fail "no .NAMESEG section"
 size=$(awk 'NR == 1 { print $3 }' <<<"$shared")
-[ "$((16#${size:-0}))" = 8 ] || fail ".NAMESEG is 0x$size bytes, expected 8"
+[ "$((16#${size:-0}))" = $((2 * pointer_bytes)) ] || fail ".NAMESEG is 0x$size bytes, expected $((2 * pointer_bytes))"
 flags=$(sed -n 2p <<<"$shared")
 grep -q 'SHARED' <<<"$flags" || fail ".NAMESEG is not shared: $flags"
 grep -q 'DATA' <<<"$flags" || fail ".NAMESEG is not data: $flags"
@@ -54,6 +68,8 @@ for key in FileVersion ProductVersion ProductName FileDescription; do
   grep -qx "$key" <<<"$version_strings" || fail "version resource lacks $key"
 done
 grep -qx 'Tavrin' <<<"$version_strings" || fail "version resource lacks the product name"
+file_version=$(grep -A1 -x FileVersion <<<"$version_strings" | sed -n 2p)
+[ "$file_version" = "$version" ] || fail "FileVersion is '$file_version', expected '$version'"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures contract check(s) failed for $dll"

@@ -1,0 +1,40 @@
+# Checks shared by the installed-kit and release-package tests, sourced.
+# Environment: TAVRIN_MINGW_TRIPLE (the kit's compiler), TAVRIN_TOOLCHAIN
+# (its CMake toolchain file); $source is the source tree.
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+check_kit_layout() {
+  local prefix=$1 file
+  for file in bin/Tavrin.dll bin/tavrin-find.exe include/tavrin.h lib/libTavrin.dll.a \
+    lib/Tavrin.lib lib/cmake/Tavrin/TavrinConfig.cmake lib/cmake/Tavrin/TavrinConfigVersion.cmake; do
+    [ -f "$prefix/$file" ] || fail "$prefix lacks $file"
+  done
+}
+
+# Whatever links against the kit must import both functions from Tavrin.dll
+# by their undecorated names.
+imports_of() {
+  "$TAVRIN_MINGW_TRIPLE-objdump" -p "$1" |
+    awk '/DLL Name:/ { dll = $3; next } dll == "Tavrin.dll" && $2 ~ /^[0-9]+$/ && NF == 3 { print $3 }' |
+    sort | tr '\n' ' '
+}
+expect_imports() {
+  local program=$1 expected=$2 actual
+  actual=$(imports_of "$program")
+  [ "$actual" = "$expected" ] || fail "$(basename "$program") imports [$actual], expected [$expected]"
+}
+
+# check_consumer PREFIX WORK: a find_package(Tavrin) program in C and C++,
+# built with the kit's own compiler.
+check_consumer() {
+  local prefix=$1 work=$2
+  cmake -S "$source/tests/kit/consumer" -B "$work" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TAVRIN_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work" >/dev/null
+  expect_imports "$work/consumer_c.exe" "FindComDevice "
+  expect_imports "$work/consumer_cpp.exe" "FindComDevice Init "
+}
