@@ -21,7 +21,7 @@ DWORD WINAPI BackgroundScanMain(LPVOID parameter) {
   ScanComPorts(parameter);
   // Drops the reference and ends the thread in one call that does not return
   // into this module, which the release may unload.
-  FreeLibraryAndExitThread(held_module, 0);
+  os::FreeLibraryAndExitThread(held_module, 0);
   return 0;
 }
 
@@ -30,29 +30,30 @@ DWORD WINAPI BackgroundScanMain(LPVOID parameter) {
 void StartBackgroundScan() {
   // One compare-and-exchange, so that of two processes attaching at the same
   // moment exactly one goes on to start a scan.
-  if (InterlockedCompareExchangePointer(&Shared.ScanThread, kScanStarting, nullptr) != nullptr) {
+  if (os::InterlockedCompareExchangePointer(&Shared.ScanThread, kScanStarting, nullptr) !=
+      nullptr) {
     return;
   }
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                          reinterpret_cast<LPCSTR>(&BackgroundScanMain), &held_module)) {
+  if (!os::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                              reinterpret_cast<LPCSTR>(&BackgroundScanMain), &held_module)) {
     // Without the reference the thread could outlive the code it runs.
     held_module = nullptr;
-    InterlockedExchangePointer(&Shared.ScanThread, nullptr);
+    os::InterlockedExchangePointer(&Shared.ScanThread, nullptr);
     return;
   }
-  HANDLE thread = CreateThread(nullptr, 0, BackgroundScanMain, nullptr, 0, nullptr);
+  HANDLE thread = os::CreateThread(nullptr, 0, BackgroundScanMain, nullptr, 0, nullptr);
   if (thread == nullptr) {
     // The loader's own reference keeps the count above zero: this only undoes
     // ours, and the module stays mapped.
-    FreeLibrary(held_module);
+    os::FreeLibrary(held_module);
     held_module = nullptr;
   }
   OwnScanThread = thread;
-  InterlockedExchangePointer(&Shared.ScanThread, thread);
+  os::InterlockedExchangePointer(&Shared.ScanThread, thread);
 }
 
 ScanWait WaitForOwnScan() {
   if (OwnScanThread == nullptr) return ScanWait::kNoScan;
-  if (WaitForSingleObject(OwnScanThread, INFINITE) == WAIT_FAILED) return ScanWait::kFailed;
+  if (os::WaitForSingleObject(OwnScanThread, INFINITE) == WAIT_FAILED) return ScanWait::kFailed;
   return ScanWait::kEnded;
 }

@@ -7,7 +7,7 @@
 extern "C" int WINAPI Init(void) {
   // The flag is claimed before anything else, in one step: from here on no
   // Init in any process or thread scans, and lookups stop waiting.
-  if (InterlockedCompareExchange(&Shared.InitDone, 1, 0) != 0) return 1;
+  if (os::InterlockedCompareExchange(&Shared.InitDone, 1, 0) != 0) return 1;
   // The background scan first: the two would compete for the same ports,
   // which open exclusively. Waited on outside the device-list lock, which
   // that scan holds; the scan below takes it in turn.

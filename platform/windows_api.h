@@ -1,9 +1,13 @@
 // The library's only door to the operating system.
 //
-// Every Windows call the library makes is declared through this header. The
-// Windows build takes the declarations from the toolchain's own headers; the
-// host build takes them from host/windows_api_host.h, a small layer of the
-// project's own whose functions a test double implements.
+// The library calls Windows only through the os:: functions made here from
+// the list in windows_calls.h. The Windows build takes the types from the
+// toolchain's own headers and forwards each os:: function to the real one,
+// inline, so that the DLL is what it would be with direct calls. The host
+// build takes the types from host/windows_api_host.h and forwards to the
+// functions its test double implements in namespace win, where nothing but
+// these forwarders can reach them by accident. A build that defines
+// TAVRIN_TRACE_CALLS records every call of the list through trace.h.
 #pragma once
 
 #if defined(_WIN32)
@@ -11,6 +15,61 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#define TAVRIN_REAL(name) ::name
 #else
 #include "host/windows_api_host.h"
+#define TAVRIN_REAL(name) win::name
 #endif
+
+#include "platform/windows_calls.h"
+
+#if defined(TAVRIN_TRACE_CALLS)
+#include "platform/trace.h"
+
+namespace trace {
+
+// Makes the call, then records it with its arguments, result and error.
+template <typename Result, typename Invoke, typename... Arguments>
+Result Traced(Call call, const char* name, Invoke invoke, Arguments... arguments) {
+  static_assert(sizeof...(Arguments) <= kMaxArguments, "raise kMaxArguments");
+  Event event{call, name, static_cast<int>(sizeof...(Arguments)), {AsWord(arguments)...}, 0, 0};
+  if constexpr (std::is_void_v<Result>) {
+    invoke();
+    event.last_error = TAVRIN_REAL(GetLastError)();
+    Deliver(event);
+  } else {
+    const Result result = invoke();
+    event.result = AsWord(result);
+    event.last_error = TAVRIN_REAL(GetLastError)();
+    Deliver(event);
+    return result;
+  }
+}
+
+}  // namespace trace
+
+#define TAVRIN_COMMA_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
+#define TAVRIN_FORWARD(ret, name, params, args)                                                    \
+  inline ret name params {                                                                         \
+    return trace::Traced<ret>(trace::Call::k##name, #name,                                         \
+                              [&] { return TAVRIN_REAL(name) args; } TAVRIN_COMMA_ARGUMENTS args); \
+  }
+#else
+#define TAVRIN_FORWARD(ret, name, params, args) \
+  inline ret name params {                      \
+    return TAVRIN_REAL(name) args;              \
+  }
+#endif
+
+#define TAVRIN_FORWARD_UNTRACED(ret, name, params, args) \
+  inline ret name params {                               \
+    return TAVRIN_REAL(name) args;                       \
+  }
+
+namespace os {
+TAVRIN_WINDOWS_CALLS(TAVRIN_FORWARD)
+TAVRIN_TOOL_WINDOWS_CALLS(TAVRIN_FORWARD_UNTRACED)
+}  // namespace os
+
+#undef TAVRIN_FORWARD
+#undef TAVRIN_FORWARD_UNTRACED

@@ -40,14 +40,14 @@ bool AppendRecord(DeviceListWriter* writer, std::string_view identity, std::stri
 }
 
 void CreateDeviceListLock() {
-  InitializeCriticalSection(&device_list_lock);
+  os::InitializeCriticalSection(&device_list_lock);
 }
 void DestroyDeviceListLock() {
-  DeleteCriticalSection(&device_list_lock);
+  os::DeleteCriticalSection(&device_list_lock);
 }
 void LockDeviceList() {
-  EnterCriticalSection(&device_list_lock);
+  os::EnterCriticalSection(&device_list_lock);
 }
 void UnlockDeviceList() {
-  LeaveCriticalSection(&device_list_lock);
+  os::LeaveCriticalSection(&device_list_lock);
 }

@@ -42,13 +42,15 @@ bool RunDialogue(HANDLE port, char* reply) {
   return true;
 }
 
+}  // namespace
+
 void ProbePort(int number, DeviceListWriter* list) {
   char name[kPortNameBytes];
   // Cannot fail: the format and a one-digit number fit the buffer.
-  wsprintfA(name, "COM%d", number);
-  HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-  Sleep(kOpenPauseMs);
+  os::wsprintfA(name, "COM%d", number);
+  HANDLE port = os::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  os::Sleep(kOpenPauseMs);
   if (port == INVALID_HANDLE_VALUE) return;
 
   ClearPortErrors(port);
@@ -56,14 +58,14 @@ void ProbePort(int number, DeviceListWriter* list) {
   saved_line.DCBlength = sizeof(DCB);
   // Unless the found settings are known and the probe's are in force,
   // nothing was changed and nothing is written back.
-  if (!GetCommState(port, &saved_line)) {
-    CloseHandle(port);
+  if (!os::GetCommState(port, &saved_line)) {
+    os::CloseHandle(port);
     return;
   }
   DCB line = saved_line;
   ApplyLineSettings(&line);
-  if (!SetCommState(port, &line)) {
-    CloseHandle(port);
+  if (!os::SetCommState(port, &line)) {
+    os::CloseHandle(port);
     return;
   }
 
@@ -71,12 +73,12 @@ void ProbePort(int number, DeviceListWriter* list) {
   COMMTIMEOUTS saved_timeouts{};
   // Without its write time-outs a write held back by flow control never
   // completes, so the dialogue runs only once they are in force.
-  bool timeouts_set = GetCommTimeouts(port, &saved_timeouts) != 0;
+  bool timeouts_set = os::GetCommTimeouts(port, &saved_timeouts) != 0;
   if (timeouts_set) {
     COMMTIMEOUTS timeouts = saved_timeouts;
     timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
-    timeouts_set = SetCommTimeouts(port, &timeouts) != 0;
+    timeouts_set = os::SetCommTimeouts(port, &timeouts) != 0;
   }
 
   if (timeouts_set) {
@@ -88,13 +90,11 @@ void ProbePort(int number, DeviceListWriter* list) {
     }
     // Nothing is left to do about a restore that fails; the port is closed
     // either way.
-    SetCommTimeouts(port, &saved_timeouts);
+    os::SetCommTimeouts(port, &saved_timeouts);
   }
-  SetCommState(port, &saved_line);
-  CloseHandle(port);
+  os::SetCommState(port, &saved_line);
+  os::CloseHandle(port);
 }
-
-}  // namespace
 
 DWORD WINAPI ScanComPorts(LPVOID /*parameter*/) {
   LockDeviceList();

@@ -4,6 +4,8 @@
 
 #include "platform/windows_api.h"
 
+struct DeviceListWriter;
+
 inline constexpr int kFirstPort = 1;
 inline constexpr int kLastPort = 9;
 // A just-opened port is left alone this long before the first command:
@@ -13,6 +15,11 @@ inline constexpr DWORD kReplyBytes = 1000;
 inline constexpr DWORD kBaudRate = 38400;
 inline constexpr DWORD kWriteTimeoutPerByteMs = 1;
 inline constexpr DWORD kWriteTimeoutConstantMs = 100;
+
+// Probes one port: opens it, pauses, configures it, holds the dialogue,
+// appends a record for a device that passes it, restores the port and
+// closes it. A scan is this for each port in turn.
+void ProbePort(int number, DeviceListWriter* list);
 
 // Runs one whole scan, at least kLastPort * kOpenPauseMs long, holding the
 // device-list lock throughout. The parameter is ignored; returns 0, always,

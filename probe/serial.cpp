@@ -11,7 +11,7 @@ bool EndsWithOk(const char* text) {
 void ClearPortErrors(HANDLE port) {
   DWORD errors = 0;
   COMSTAT status{};
-  ClearCommError(port, &errors, &status);
+  os::ClearCommError(port, &errors, &status);
 }
 
 int SendToPort(HANDLE port, const char* data, DWORD length) {
@@ -19,14 +19,14 @@ int SendToPort(HANDLE port, const char* data, DWORD length) {
   // port handle itself, which GetOverlappedResult waits on.
   OVERLAPPED overlapped{};
   DWORD written = 0;
-  if (WriteFile(port, data, length, &written, &overlapped)) return 1;
-  if (GetLastError() != ERROR_IO_PENDING) {
+  if (os::WriteFile(port, data, length, &written, &overlapped)) return 1;
+  if (os::GetLastError() != ERROR_IO_PENDING) {
     ClearPortErrors(port);
     return 0;
   }
   for (;;) {
-    if (GetOverlappedResult(port, &overlapped, &written, TRUE)) return 1;
-    if (GetLastError() != ERROR_IO_INCOMPLETE) break;
+    if (os::GetOverlappedResult(port, &overlapped, &written, TRUE)) return 1;
+    if (os::GetLastError() != ERROR_IO_INCOMPLETE) break;
   }
   // The bytes were queued; a modem that missed them fails the reply test.
   ClearPortErrors(port);
@@ -40,13 +40,13 @@ namespace {
 long ReadQueued(HANDLE port, char* into, DWORD wanted) {
   OVERLAPPED overlapped{};
   DWORD got = 0;
-  if (!ReadFile(port, into, wanted, &got, &overlapped)) {
-    if (GetLastError() != ERROR_IO_PENDING) {
+  if (!os::ReadFile(port, into, wanted, &got, &overlapped)) {
+    if (os::GetLastError() != ERROR_IO_PENDING) {
       ClearPortErrors(port);
       return -1;
     }
-    while (!GetOverlappedResult(port, &overlapped, &got, TRUE)) {
-      if (GetLastError() != ERROR_IO_INCOMPLETE) {
+    while (!os::GetOverlappedResult(port, &overlapped, &got, TRUE)) {
+      if (os::GetLastError() != ERROR_IO_INCOMPLETE) {
         ClearPortErrors(port);
         break;
       }
@@ -65,10 +65,10 @@ void ReadReply(HANDLE port, char* buffer, DWORD capacity) {
   // The last byte is never read into, so the text always ends inside the buffer.
   DWORD room = capacity - 1;
   for (int polls = 0;;) {
-    Sleep(kPollIntervalMs);
+    os::Sleep(kPollIntervalMs);
     DWORD errors = 0;
     COMSTAT status{};
-    ClearCommError(port, &errors, &status);
+    os::ClearCommError(port, &errors, &status);
     const DWORD wanted = std::min(status.cbInQue, room);
     if (wanted > 0) {
       const long got = ReadQueued(port, buffer + total, wanted);

@@ -6,6 +6,7 @@
 // library calls is here; grow it when the library does, never beyond that.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 
@@ -60,6 +61,10 @@ inline constexpr BYTE ONESTOPBIT = 0;
 inline constexpr BYTE TWOSTOPBITS = 2;
 
 inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004u;
+
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200u;
+inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000u;
 
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
@@ -133,39 +138,15 @@ struct CRITICAL_SECTION {
   std::recursive_mutex lock;
 };
 
-HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                          DWORD disposition, DWORD flags, HANDLE template_file);
-BOOL WINAPI CloseHandle(HANDLE object);
-BOOL WINAPI GetCommState(HANDLE file, DCB* dcb);
-BOOL WINAPI SetCommState(HANDLE file, DCB* dcb);
-BOOL WINAPI GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
-BOOL WINAPI SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
-BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status);
-BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD length, LPDWORD written,
-                      OVERLAPPED* overlapped);
-BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
-                     OVERLAPPED* overlapped);
-BOOL WINAPI GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, LPDWORD transferred,
-                                BOOL wait);
-DWORD WINAPI GetLastError();
-void WINAPI Sleep(DWORD milliseconds);
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
-                           LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                           LPDWORD thread_id);
-DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
-void WINAPI InitializeCriticalSection(CRITICAL_SECTION* section);
-void WINAPI DeleteCriticalSection(CRITICAL_SECTION* section);
-void WINAPI EnterCriticalSection(CRITICAL_SECTION* section);
-void WINAPI LeaveCriticalSection(CRITICAL_SECTION* section);
-BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR module_name, HMODULE* module);
-BOOL WINAPI FreeLibrary(HMODULE module);
-// Never returns on Windows; the host double records the call and returns, so
-// callers follow it with their normal return.
-void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exit_code);
-int WINAPIV wsprintfA(LPSTR out, LPCSTR format, ...);
-// Atomic on the platform (full barriers); the toolchain's headers make them
-// compiler intrinsics, so they cost the DLL no import.
-LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand);
-LPVOID WINAPI InterlockedCompareExchangePointer(LPVOID volatile* target, LPVOID exchange,
-                                                LPVOID comparand);
-LPVOID WINAPI InterlockedExchangePointer(LPVOID volatile* target, LPVOID value);
+// The functions the test double implements: exactly those of the lists in
+// windows_calls.h, declared from them.
+#include "platform/windows_calls.h"
+
+// FreeLibraryAndExitThread never returns on Windows; the double records the
+// call and returns, so callers follow it with their normal return.
+namespace win {
+#define TAVRIN_DECLARE(ret, name, params, args) ret WINAPI name params;
+TAVRIN_WINDOWS_CALLS(TAVRIN_DECLARE)
+TAVRIN_TOOL_WINDOWS_CALLS(TAVRIN_DECLARE)
+#undef TAVRIN_DECLARE
+}  // namespace win

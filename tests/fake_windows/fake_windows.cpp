@@ -66,6 +66,7 @@ struct World {
   int module_references = 1;
   int ports_open = 0;
   int max_ports_open = 0;
+  std::vector<std::string> dos_devices;
 };
 
 World world;
@@ -210,6 +211,7 @@ void Reset() {
   world.module_references = 1;
   world.ports_open = 0;
   world.max_ports_open = 0;
+  world.dos_devices.clear();
 }
 
 void SetAbsent(int port) {
@@ -241,6 +243,11 @@ void ScriptRead(int port, int call, Transfer transfer) {
 void FailSettingsCall(int port, SettingsCall call) {
   Guard g(world.lock);
   world.ports[port - 1].fail_settings[static_cast<int>(call)] = true;
+}
+
+void SetDosDevices(std::vector<std::string> names) {
+  Guard g(world.lock);
+  world.dos_devices = std::move(names);
 }
 
 void FailCreateThread() {
@@ -375,6 +382,8 @@ void JoinThreads() {
 }
 
 }  // namespace fake
+
+namespace win {
 
 HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE template_file) {
@@ -674,14 +683,47 @@ void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exit_code) {
   if (module == fake::Module()) --world.module_references;
 }
 
-int WINAPIV wsprintfA(LPSTR out, LPCSTR format, ...) {
+int WINAPI wsprintfA(LPSTR out, LPCSTR format, int value) {
   // The platform's limit for this call's output.
   constexpr std::size_t kMaxOutputBytes = 1025;
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(out, kMaxOutputBytes, format, args);
-  va_end(args);
-  return length;
+  return std::snprintf(out, kMaxOutputBytes, format, value);
+}
+
+void WINAPI SetLastError(DWORD error) {
+  last_error = error;
+}
+
+DWORD WINAPI GetTickCount() {
+  Guard g(world.lock);
+  return static_cast<DWORD>(world.now_ms);
+}
+
+DWORD WINAPI QueryDosDeviceA(LPCSTR device, LPSTR target, DWORD size) {
+  Guard g(world.lock);
+  if (device != nullptr) {
+    last_error = ERROR_FILE_NOT_FOUND;
+    return 0;
+  }
+  // Every name, each ended by a zero, and one more zero after the last.
+  std::string names;
+  for (const std::string& name : world.dos_devices) names += name + '\0';
+  names += '\0';
+  if (names.size() > size) {
+    last_error = ERROR_INSUFFICIENT_BUFFER;
+    return 0;
+  }
+  std::memcpy(target, names.data(), names.size());
+  return static_cast<DWORD>(names.size());
+}
+
+DWORD WINAPI FormatMessageA(DWORD /*flags*/, LPCVOID /*source*/, DWORD message, DWORD /*language*/,
+                            LPSTR buffer, DWORD size, va_list* /*arguments*/) {
+  const std::string text = "system message " + std::to_string(message) + "\r\n";
+  if (size == 0) return 0;
+  const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return static_cast<DWORD>(length);
 }
 
 // One mutex stands for the processor's atomic operations; that is enough for
@@ -711,3 +753,5 @@ LPVOID WINAPI InterlockedExchangePointer(LPVOID volatile* target, LPVOID value) 
   *target = value;
   return old;
 }
+
+}  // namespace win

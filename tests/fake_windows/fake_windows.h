@@ -75,6 +75,10 @@ void FailSettingsCall(int port, SettingsCall call);
 void FailCreateThread();
 void FailGetModuleHandleEx();
 
+// The names QueryDosDeviceA lists (the ports above are opened by name
+// whatever this says).
+void SetDosDevices(std::vector<std::string> names);
+
 std::uint64_t NowMs();
 void SetCallLog(bool enabled);  // on after Reset
 std::vector<std::string> Calls();

@@ -39,8 +39,8 @@ class LibraryTest : public ::testing::Test {
   // Opens a simulated port the way the scan does.
   static HANDLE OpenPort(int number) {
     const std::string name = "COM" + std::to_string(number);
-    return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    return os::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   }
 
   // Plays the loader: the attach notification runs under the loader lock.
