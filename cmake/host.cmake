@@ -24,6 +24,17 @@ target_compile_options(unit_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(unit_tests PRIVATE tavrin_host GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(unit_tests)
+# tavrin-probe over the test double: the probe sources again, traced.
+add_library(tavrin_probe_traced STATIC ${TAVRIN_PROBE_SOURCES} platform/trace.cpp
+  tools/probe/port_report.cpp tools/probe/probe_tool.cpp tools/probe/render.cpp)
+target_include_directories(tavrin_probe_traced PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+target_compile_definitions(tavrin_probe_traced PUBLIC TAVRIN_TRACE_CALLS)
+target_compile_options(tavrin_probe_traced PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(tavrin_probe_traced PUBLIC fake_windows)
+add_executable(probe_tool_tests tests/unit/probe_tool_test.cpp)
+target_compile_options(probe_tool_tests PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(probe_tool_tests PRIVATE tavrin_probe_traced GTest::gtest_main)
+gtest_discover_tests(probe_tool_tests)
 add_test(NAME clang_format COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check_format.sh)
 
 # Serial devices on pseudo-terminals, for the DLL under Wine.
@@ -77,7 +88,7 @@ if(TAVRIN_E2E)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
   endfunction()
   foreach(scenario road several replies two_processes init_two_processes init_during_scan
-      free_during_scan find_tool)
+      free_during_scan find_tool probe_tool)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
   if(TAVRIN_WOW64_BUILD)

@@ -55,7 +55,18 @@ target_compile_options(tavrin-find PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin-find PRIVATE tavrin_kit)
 target_link_options(tavrin-find PRIVATE -static-libgcc -s)
 
-install(TARGETS Tavrin tavrin-find RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# tavrin-probe: the library's probe and search sources once more, over the
+# traced seam, with the report around them. The DLL is not involved.
+add_executable(tavrin-probe tools/probe/main.cpp tools/probe/port_report.cpp
+  tools/probe/probe_tool.cpp tools/probe/render.cpp platform/trace.cpp ${TAVRIN_PROBE_SOURCES})
+target_include_directories(tavrin-probe PRIVATE ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+target_compile_definitions(tavrin-probe PRIVATE TAVRIN_TRACE_CALLS _WIN32_WINNT=0x0501
+  WINVER=0x0501)
+target_compile_options(tavrin-probe PRIVATE ${TAVRIN_WARNINGS})
+target_link_options(tavrin-probe PRIVATE -static-libgcc -static-libstdc++ -s)
+target_link_libraries(tavrin-probe PRIVATE user32)
+
+install(TARGETS Tavrin tavrin-find tavrin-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAVRIN_INCLUDE_DIR}/tavrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${TAVRIN_GNU_IMPLIB} ${TAVRIN_MSVC_IMPLIB} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 include(CMakePackageConfigHelpers)

@@ -30,10 +30,10 @@ int PortNumberAt(const char* text) {
 }  // namespace
 
 int SearchDeviceList(const char* name, int index, SearchSteps* steps) {
-  if (DeviceList[0] == '\0') return 0;
   if (name == nullptr) return 0;
   const char* source = PatternOf(name);
   if (steps != nullptr) steps->pattern = source;
+  if (DeviceList[0] == '\0') return 0;
   const std::size_t length = std::strlen(source);
   // A pattern cut to fit could match another device; it gets no answer.
   if (length == 0 || length >= kPatternBytes) return 0;
@@ -46,9 +46,10 @@ int SearchDeviceList(const char* name, int index, SearchSteps* steps) {
   for (int remaining = index; remaining >= 0; --remaining) {
     const char* found = std::strstr(position, pattern);
     if (found == nullptr) return 0;
-    if (steps != nullptr) steps->match = found;
     position = found + length;
   }
+  // A negative index counts nothing and searches from the start.
+  if (steps != nullptr && index >= 0) steps->match = position - length;
   const char* marker = std::strstr(position, kPortMarker.data());
   if (marker == nullptr) return 0;
   if (steps != nullptr) steps->marker = marker;

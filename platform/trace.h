@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "platform/windows_calls.h"
+#include "platform/windows_types.h"
 
 namespace trace {
 

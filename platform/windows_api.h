@@ -10,18 +10,8 @@
 // TAVRIN_TRACE_CALLS records every call of the list through trace.h.
 #pragma once
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#define TAVRIN_REAL(name) ::name
-#else
-#include "host/windows_api_host.h"
-#define TAVRIN_REAL(name) win::name
-#endif
-
 #include "platform/windows_calls.h"
+#include "platform/windows_types.h"
 
 #if defined(TAVRIN_TRACE_CALLS)
 #include "platform/trace.h"

@@ -7,7 +7,7 @@ packages=(
   binutils cmake ninja-build g++ clang clang-format libclang-rt-14-dev git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  llvm lld wine wine32:i386 wine64
+  llvm lld wine wine32:i386 wine64 python3
 )
 
 missing=()

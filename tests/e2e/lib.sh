@@ -28,6 +28,10 @@ e2e_ports_block() {
   while read -r number device; do path[$number]=$device; done
   printf '[Software\\\\Wine\\\\Ports] 1766400000\n'
   for number in 1 2 3 4 5 6 7 8 9; do printf '"COM%d"="%s"\n' "$number" "${path[$number]:-}"; done
+  # Ports above 9 only where a scenario asks for one.
+  for number in "${!path[@]}"; do
+    [ "$number" -le 9 ] || printf '"COM%d"="%s"\n' "$number" "${path[$number]}"
+  done
   printf '\n'
 }
 
@@ -88,7 +92,7 @@ e2e_begin() {
   # Hard links: Wine adds files to drive_c but does not rewrite the ones there.
   cp -al "$E2E_TEMPLATE/drive_c" "$WINEPREFIX/"
   cp -a "$E2E_TEMPLATE/dosdevices" "$E2E_TEMPLATE"/*.reg "$WINEPREFIX/"
-  cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_BIN/tavrin-find.exe" \
+  cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_BIN/tavrin-find.exe" "$E2E_BIN/tavrin-probe.exe" \
     "$E2E_BIN/NullDll.dll" "$E2E_WORK/bin/"
 
   "$E2E_SIM" --ports "$E2E_WORK/ports" --log "$E2E_WORK/sim.log" --max-seconds 600 "$@" &

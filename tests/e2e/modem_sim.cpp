@@ -136,7 +136,8 @@ SimPort ParseDevice(const std::string& description) {
   const std::size_t equals = description.find('=');
   if (equals == std::string::npos) Die("bad device " + description);
   port.number = std::atoi(description.substr(0, equals).c_str());
-  if (port.number < 1 || port.number > 9) Die("port must be 1 to 9: " + description);
+  // Above 9 too: a port the library must never open, mapped by the prefix.
+  if (port.number < 1 || port.number > 99) Die("port must be 1 to 99: " + description);
   std::vector<std::string> parts;
   std::string rest = description.substr(equals + 1);
   for (std::size_t comma; (comma = rest.find(',')) != std::string::npos;) {

@@ -9,7 +9,8 @@ fail() {
 
 check_kit_layout() {
   local prefix=$1 file
-  for file in bin/Tavrin.dll bin/tavrin-find.exe include/tavrin.h lib/libTavrin.dll.a \
+  for file in bin/Tavrin.dll bin/tavrin-find.exe bin/tavrin-probe.exe include/tavrin.h \
+    lib/libTavrin.dll.a \
     lib/Tavrin.lib lib/cmake/Tavrin/TavrinConfig.cmake lib/cmake/Tavrin/TavrinConfigVersion.cmake; do
     [ -f "$prefix/$file" ] || fail "$prefix lacks $file"
   done

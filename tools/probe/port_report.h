@@ -1,0 +1,67 @@
+// What happened to one port during a probe, rebuilt from the trace of the
+// library's own calls: how the open went, the settings found, each command
+// with the bytes that came back, the record stored and whether the port was
+// put back as found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/trace.h"
+#include "platform/windows_api.h"
+
+namespace probe_tool {
+
+enum class PortStatus { kAbsent, kBusy, kRefused, kFailed, kFound };
+
+struct Exchange {
+  std::string command;
+  std::string reply;      // every byte the reads stored, zero bytes included
+  bool sent = true;       // false: the write failed at once
+  DWORD write_error = 0;  // its error, when it failed
+  bool ok = false;        // the library's OK test on the reply as it sees it
+  DWORD ms = 0;           // from the command to the read's last poll
+};
+
+struct PortReport {
+  int number = 0;
+  std::string name;
+  PortStatus status = PortStatus::kAbsent;
+  DWORD error = 0;                    // absent, busy, refused: the failing call's
+  const char* failed_call = nullptr;  // refused: which settings call failed
+  bool have_found_at = false;
+  DCB found_at{};
+  std::vector<Exchange> exchanges;
+  bool have_record = false;
+  std::string record;  // as stored in the device list
+  bool restored = false;
+};
+
+// Receives the trace of one port's probe and rebuilds its report.
+class PortRecorder {
+ public:
+  explicit PortRecorder(int number);
+  static void Receive(void* recorder, const trace::Event& event);
+  // Ends the report once the probe has returned; record is what the probe
+  // appended to the device list (empty: nothing).
+  PortReport Finish(const std::string& record);
+
+ private:
+  void OnEvent(const trace::Event& event);
+  void AddReadBytes(const char* bytes, DWORD count);
+  void MarkActivity();
+
+  PortReport report_;
+  bool opened_ = false;
+  bool configured_ = false;    // the probe's line settings were accepted
+  bool timeouts_set_ = false;  // the probe's time-outs were accepted
+  COMMTIMEOUTS found_timeouts_{};
+  bool line_restored_ = false;
+  bool timeouts_restored_ = false;
+  // A read left pending: where its bytes go and how many were asked for.
+  const char* pending_read_ = nullptr;
+  DWORD pending_wanted_ = 0;
+  DWORD exchange_start_ms_ = 0;
+};
+
+}  // namespace probe_tool

@@ -1,0 +1,287 @@
+#include "tools/probe/render.h"
+
+#include <cstdio>
+
+namespace probe_tool {
+
+namespace {
+
+std::string Hex2(unsigned char byte) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02x", byte);
+  return text;
+}
+
+const char* ParityName(BYTE parity) {
+  switch (parity) {
+    case 0:
+      return "none";
+    case 1:
+      return "odd";
+    case 2:
+      return "even";
+    case 3:
+      return "mark";
+    case 4:
+      return "space";
+    default:
+      return "unknown";
+  }
+}
+
+// StopBits 0, 1 and 2 mean one, one and a half and two stop bits.
+const char* StopBitsName(BYTE stop_bits) {
+  switch (stop_bits) {
+    case 0:
+      return "1";
+    case 1:
+      return "1.5";
+    case 2:
+      return "2";
+    default:
+      return "null";
+  }
+}
+
+const char* YesNo(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string SettingsText(const DCB& dcb) {
+  return std::to_string(dcb.BaudRate) + " baud, " + std::to_string(dcb.ByteSize) +
+         " data bits, parity " + ParityName(dcb.Parity) + ", " + StopBitsName(dcb.StopBits) +
+         " stop bit(s), CTS flow control " + (dcb.fOutxCtsFlow ? "on" : "off") +
+         ", DSR flow control " + (dcb.fOutxDsrFlow ? "on" : "off");
+}
+
+std::string ErrorWords(DWORD code) {
+  const std::string text = ErrorText(code);
+  return "error " + std::to_string(code) + (text.empty() ? "" : ", " + text);
+}
+
+}  // namespace
+
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      default:
+        if (byte < 0x20 || byte > 0x7e) {
+          out += "\\x" + Hex2(byte);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& bytes) {
+  std::string out = "\"";
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      default:
+        // Bytes above 0x7e are not UTF-8 text: each becomes the character
+        // of the same number, so that no byte is lost.
+        if (byte < 0x20 || byte > 0x7e) {
+          out += "\\u00" + Hex2(byte);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+const char* StatusName(PortStatus status) {
+  switch (status) {
+    case PortStatus::kAbsent:
+      return "absent";
+    case PortStatus::kBusy:
+      return "busy";
+    case PortStatus::kRefused:
+      return "refused";
+    case PortStatus::kFailed:
+      return "failed";
+    case PortStatus::kFound:
+      return "found";
+  }
+  return "unknown";
+}
+
+std::string ErrorText(DWORD code) {
+  char text[256] = {};
+  const DWORD length =
+      os::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                         0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  return words;
+}
+
+std::string PortText(const PortReport& port) {
+  std::string out = port.name + "  " + StatusName(port.status) + "\n";
+  const std::string indent = "      ";
+  switch (port.status) {
+    case PortStatus::kAbsent:
+      out += indent + "could not be opened: " + ErrorWords(port.error) + "\n";
+      return out;
+    case PortStatus::kBusy:
+      out += indent + "another program holds the port: " + ErrorWords(port.error) + "\n";
+      return out;
+    case PortStatus::kRefused:
+      out += indent + "opened, but would not take the line settings: " + port.failed_call +
+             " failed, " + ErrorWords(port.error) + "\n";
+      break;
+    case PortStatus::kFailed:
+    case PortStatus::kFound:
+      break;
+  }
+  if (port.have_found_at) out += indent + "found at " + SettingsText(port.found_at) + "\n";
+  for (const Exchange& exchange : port.exchanges) {
+    out += indent + "sent \"" + Visible(exchange.command) + "\"";
+    if (!exchange.sent) {
+      out += ": the write failed, " + ErrorWords(exchange.write_error) + "\n";
+      continue;
+    }
+    out += ", received \"" + Visible(exchange.reply) + "\" in " + std::to_string(exchange.ms) +
+           " ms: " + (exchange.ok ? "OK" : "no OK ending, the dialogue stops here") + "\n";
+  }
+  if (port.status == PortStatus::kFound) {
+    if (port.have_record) {
+      out += indent + "stored \"" + Visible(port.record) + "\"\n";
+    } else {
+      out += indent + "not stored: the device list has no room left for it\n";
+    }
+  }
+  out += indent +
+         (port.restored ? "settings as found, port closed"
+                        : "the settings could NOT be put back; port closed") +
+         "\n";
+  return out;
+}
+
+std::string PortJson(const PortReport& port) {
+  const bool has_error = port.status == PortStatus::kAbsent || port.status == PortStatus::kBusy ||
+                         port.status == PortStatus::kRefused;
+  std::string out =
+      "{\"port\": " + JsonString(port.name) + ", \"status\": \"" + StatusName(port.status) +
+      "\", \"error\": " + (has_error ? std::to_string(port.error) : "null") + ", \"found_at\": ";
+  if (port.have_found_at) {
+    const DCB& d = port.found_at;
+    out += "{\"baud\": " + std::to_string(d.BaudRate) +
+           ", \"data_bits\": " + std::to_string(d.ByteSize) + ", \"parity\": \"" +
+           ParityName(d.Parity) + "\", \"stop_bits\": " + StopBitsName(d.StopBits) +
+           ", \"cts\": " + YesNo(d.fOutxCtsFlow) + ", \"dsr\": " + YesNo(d.fOutxDsrFlow) + "}";
+  } else {
+    out += "null";
+  }
+  out += ", \"exchanges\": [";
+  for (std::size_t i = 0; i < port.exchanges.size(); ++i) {
+    const Exchange& e = port.exchanges[i];
+    if (i > 0) out += ", ";
+    out += "{\"command\": " + JsonString(e.command) + ", \"reply\": " + JsonString(e.reply) +
+           ", \"ok\": " + YesNo(e.ok) + ", \"ms\": " + std::to_string(e.ms) + "}";
+  }
+  out += "], \"record\": " + (port.have_record ? JsonString(port.record) : std::string("null")) +
+         ", \"restored\": " + YesNo(port.restored) + "}\n";
+  return out;
+}
+
+std::string DeviceListText(const std::string& list) {
+  if (list.empty()) return "device list: empty\n";
+  std::string out =
+      "device list (" + std::to_string(list.size()) + " of 2000 bytes), one record a line:\n";
+  std::size_t start = 0;
+  while (start < list.size()) {
+    // A record ends in "@@COMn\r"; the carriage return after the digit
+    // closes it.
+    std::size_t end = list.find("@@COM", start);
+    end = end == std::string::npos ? list.size() : std::min(list.size(), end + 7);
+    out += "  \"" + Visible(list.substr(start, end - start)) + "\"\n";
+    start = end;
+  }
+  return out;
+}
+
+std::string LookupText(const LookupAnswer& answer) {
+  std::string out = "FindComDevice(\"" + Visible(answer.name) + "\", " +
+                    std::to_string(answer.index) + ") answers " + std::to_string(answer.port);
+  out += answer.port > 0 ? " (COM" + std::to_string(answer.port) + ")\n" : "\n";
+  out += "      searched for \"" + Visible(answer.pattern) + "\"";
+  if (answer.match_offset >= 0) {
+    out += ", counted occurrence at byte " + std::to_string(answer.match_offset) + " of the list";
+  } else if (answer.index > 0) {
+    out += ", which occurs fewer than " + std::to_string(answer.index + 1) + " times in the list";
+  } else if (answer.index == 0) {
+    out += ", which does not occur in the list";
+  } else {
+    out += "; a negative index counts no occurrence and takes the first port marker";
+  }
+  if (answer.marker_offset >= 0) {
+    out += ", port marker at byte " + std::to_string(answer.marker_offset);
+  }
+  return out + "\n";
+}
+
+std::string LookupJson(const LookupAnswer& answer) {
+  return "{\"name\": " + JsonString(answer.name) + ", \"index\": " + std::to_string(answer.index) +
+         ", \"port\": " + std::to_string(answer.port) + "}\n";
+}
+
+std::string OutsideRangeText(const std::vector<std::string>& ports) {
+  if (ports.empty()) return "";
+  std::string names;
+  for (const std::string& port : ports) names += (names.empty() ? "" : ", ") + port;
+  return "WARNING: " + names + (ports.size() == 1 ? " exists" : " exist") +
+         " on this machine but " + (ports.size() == 1 ? "is" : "are") +
+         " never probed: Tavrin probes only COM1 to COM9.\n"
+         "         USB modems are often given numbers above 9. To use such a port, give it a\n"
+         "         free number from 1 to 9 in Device Manager: the port's Properties, Port\n"
+         "         Settings, Advanced, COM Port Number.\n";
+}
+
+std::string OutsideRangeJson(const std::vector<std::string>& ports) {
+  std::string out = "{\"outside_range\": [";
+  for (std::size_t i = 0; i < ports.size(); ++i) out += (i ? ", " : "") + JsonString(ports[i]);
+  return out + "]}\n";
+}
+
+}  // namespace probe_tool

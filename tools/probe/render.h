@@ -1,0 +1,41 @@
+// The probe's report as text for people and as JSON lines for programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/probe/port_report.h"
+
+namespace probe_tool {
+
+// The bytes with control characters made visible: \r, \n, \t, \0, \xHH.
+std::string Visible(const std::string& bytes);
+// The bytes as the contents of a JSON string: each byte one character,
+// control bytes and bytes above 0x7e as \u00HH escapes.
+std::string JsonString(const std::string& bytes);
+
+const char* StatusName(PortStatus status);
+
+// Text of a Windows error code, as the system words it.
+std::string ErrorText(DWORD code);
+
+std::string PortText(const PortReport& port);
+std::string PortJson(const PortReport& port);
+
+std::string DeviceListText(const std::string& list);
+
+struct LookupAnswer {
+  std::string name;
+  int index = 0;
+  int port = 0;
+  std::string pattern;
+  long match_offset = -1;   // in the device list; -1: no occurrence counted
+  long marker_offset = -1;  // of the "@@COM" read; -1: none
+};
+std::string LookupText(const LookupAnswer& answer);
+std::string LookupJson(const LookupAnswer& answer);
+
+std::string OutsideRangeText(const std::vector<std::string>& ports);
+std::string OutsideRangeJson(const std::vector<std::string>& ports);
+
+}  // namespace probe_tool
