@@ -6,11 +6,7 @@ e2e_begin find_tool "4=modem:FINDME 1.0"
 find_tool() {
   local output=$1
   shift
-  local status=0
-  (cd "$E2E_WORK/bin" && wine tavrin-find.exe "$@") >"$output" 2>"$output.stderr" || status=$?
-  tr -d '\r' <"$output" >"$output.txt"
-  tr -d '\r' <"$output.stderr" >"$output.err"
-  return "$status"
+  e2e_tool tavrin-find.exe "$output.txt" "$output.err" "$@"
 }
 expect_status() {
   local expected=$1 name=$2

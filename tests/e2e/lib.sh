@@ -130,6 +130,19 @@ e2e_client() {
   return "${PIPESTATUS[0]}"
 }
 
+# e2e_tool PROGRAM STDOUT STDERR ARGS...: runs a console program of bin/ as
+# a user would, its output without the carriage returns of Windows line
+# ends. Returns the program's exit status.
+e2e_tool() {
+  local program=$1 out=$2 err=$3
+  shift 3
+  local status=0
+  (cd "$E2E_WORK/bin" && wine "$program" "$@") >"$out.raw" 2>"$err.raw" || status=$?
+  tr -d '\r' <"$out.raw" >"$out"
+  tr -d '\r' <"$err.raw" >"$err"
+  return "$status"
+}
+
 # Ends the simulator so that its log has the settings the ports were left in.
 e2e_stop_sim() {
   kill -TERM "$E2E_SIM_PID"

@@ -10,10 +10,7 @@ e2e_begin probe_tool "2=modem:Tavrin test modem ABC123,echo" "3=error:ERR" "4=si
 probe() {
   local output=$1
   shift
-  local status=0
-  (cd "$E2E_WORK/bin" && wine tavrin-probe.exe "$@") >"$output.raw" 2>"$output.err" || status=$?
-  tr -d '\r' <"$output.raw" >"$output"
-  return "$status"
+  e2e_tool tavrin-probe.exe "$output" "$output.err" "$@"
 }
 
 status=0

@@ -39,6 +39,12 @@ void PortRecorder::AddReadBytes(const char* bytes, DWORD count) {
   report_.exchanges.back().reply.append(bytes, count);
 }
 
+void PortRecorder::Refuse(const trace::Event& event, const char* call) {
+  report_.status = PortStatus::kRefused;
+  report_.error = event.last_error;
+  report_.failed_call = call;
+}
+
 void PortRecorder::OnEvent(const trace::Event& event) {
   using trace::Call;
   const bool succeeded = event.result != 0;
@@ -53,9 +59,7 @@ void PortRecorder::OnEvent(const trace::Event& event) {
       break;
     case Call::kGetCommState:
       if (!succeeded) {
-        report_.status = PortStatus::kRefused;
-        report_.error = event.last_error;
-        report_.failed_call = "GetCommState";
+        Refuse(event, "GetCommState");
         break;
       }
       report_.have_found_at = true;
@@ -65,9 +69,7 @@ void PortRecorder::OnEvent(const trace::Event& event) {
       if (!configured_) {
         configured_ = succeeded;
         if (!succeeded) {
-          report_.status = PortStatus::kRefused;
-          report_.error = event.last_error;
-          report_.failed_call = "SetCommState";
+          Refuse(event, "SetCommState");
         }
       } else {
         line_restored_ =
@@ -78,18 +80,14 @@ void PortRecorder::OnEvent(const trace::Event& event) {
       if (succeeded) {
         found_timeouts_ = *Pointer<COMMTIMEOUTS>(event, 1);
       } else {
-        report_.status = PortStatus::kRefused;
-        report_.error = event.last_error;
-        report_.failed_call = "GetCommTimeouts";
+        Refuse(event, "GetCommTimeouts");
       }
       break;
     case Call::kSetCommTimeouts:
       if (!timeouts_set_) {
         timeouts_set_ = succeeded;
         if (!succeeded) {
-          report_.status = PortStatus::kRefused;
-          report_.error = event.last_error;
-          report_.failed_call = "SetCommTimeouts";
+          Refuse(event, "SetCommTimeouts");
         }
       } else {
         timeouts_restored_ = succeeded && SameBytes(Pointer<COMMTIMEOUTS>(event, 1),

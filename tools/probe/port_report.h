@@ -48,6 +48,7 @@ class PortRecorder {
 
  private:
   void OnEvent(const trace::Event& event);
+  void Refuse(const trace::Event& event, const char* call);
   void AddReadBytes(const char* bytes, DWORD count);
   void MarkActivity();
 

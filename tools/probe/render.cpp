@@ -61,7 +61,13 @@ std::string ErrorWords(DWORD code) {
 
 }  // namespace
 
-std::string Visible(const std::string& bytes) {
+namespace {
+
+// The escapes both forms share; the rest of the control bytes, and bytes
+// above 0x7e, become \xHH in the text and \u00HH in JSON (JSON strings are
+// text: each byte becomes the character of the same number, so that no byte
+// is lost).
+std::string Escaped(const std::string& bytes, bool json) {
   std::string out;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -75,9 +81,6 @@ std::string Visible(const std::string& bytes) {
       case '\t':
         out += "\\t";
         break;
-      case '\0':
-        out += "\\0";
-        break;
       case '\\':
         out += "\\\\";
         break;
@@ -85,47 +88,28 @@ std::string Visible(const std::string& bytes) {
         out += "\\\"";
         break;
       default:
-        if (byte < 0x20 || byte > 0x7e) {
-          out += "\\x" + Hex2(byte);
-        } else {
+        if (byte >= 0x20 && byte <= 0x7e) {
           out += c;
+        } else if (json) {
+          out += "\\u00" + Hex2(byte);
+        } else if (byte == 0) {
+          out += "\\0";
+        } else {
+          out += "\\x" + Hex2(byte);
         }
     }
   }
   return out;
 }
 
+}  // namespace
+
+std::string Visible(const std::string& bytes) {
+  return Escaped(bytes, false);
+}
+
 std::string JsonString(const std::string& bytes) {
-  std::string out = "\"";
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      default:
-        // Bytes above 0x7e are not UTF-8 text: each becomes the character
-        // of the same number, so that no byte is lost.
-        if (byte < 0x20 || byte > 0x7e) {
-          out += "\\u00" + Hex2(byte);
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  return "\"" + Escaped(bytes, true) + "\"";
 }
 
 const char* StatusName(PortStatus status) {
