@@ -9,11 +9,16 @@
 #   - how long LoadLibraryA takes, beside a DLL that imports the same system
 #     DLLs and does nothing.
 # A benchmark, not a test: it reports and does not judge.
-# Usage: bench/scan_under_wine.sh [x86|x64]   (default x86; the 64-bit DLL
-# runs in a 64-bit prefix)
+# Usage: bench/scan_under_wine.sh [x86|x64]   (without an argument, both, x86
+# first; the 64-bit DLL runs in a 64-bit prefix)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-arch=${1:-x86}
+if [ $# -eq 0 ]; then
+  bash "$0" x86
+  echo
+  exec bash "$0" x64
+fi
+arch=$1
 source tests/e2e/standalone.sh bench "$arch"
 
 # Three modems whose reply delays are no multiples of the 5 ms poll, so that
