@@ -87,7 +87,7 @@ if(TAVRIN_E2E)
         bash ${PROJECT_SOURCE_DIR}/tests/e2e/${script}.sh)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
   endfunction()
-  foreach(scenario road several replies two_processes several_processes init_two_processes
+  foreach(scenario road several replies two_processes loads_at_once init_two_processes
       init_during_scan free_during_scan find_tool probe_tool)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()

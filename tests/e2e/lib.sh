@@ -89,9 +89,14 @@ e2e_begin() {
   mkdir -p "$E2E_WORK/bin"
   export WINEPREFIX=$E2E_WORK/prefix
   mkdir "$WINEPREFIX"
-  # Hard links: Wine adds files to drive_c but does not rewrite the ones there.
+  # Hard links: Wine adds files to drive_c but does not rewrite the ones
+  # there, as long as it takes the prefix for up to date. Without the
+  # template's .update-timestamp it would run its prefix update and rewrite
+  # the system DLLs in place, under every other scenario sharing them (seen
+  # as LoadLibraryA failing with error 126 in a parallel run).
   cp -al "$E2E_TEMPLATE/drive_c" "$WINEPREFIX/"
-  cp -a "$E2E_TEMPLATE/dosdevices" "$E2E_TEMPLATE"/*.reg "$WINEPREFIX/"
+  cp -a "$E2E_TEMPLATE/dosdevices" "$E2E_TEMPLATE"/*.reg "$E2E_TEMPLATE/.update-timestamp" \
+    "$WINEPREFIX/"
   cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_BIN/tavrin-find.exe" "$E2E_BIN/tavrin-probe.exe" \
     "$E2E_BIN/NullDll.dll" "$E2E_WORK/bin/"
 

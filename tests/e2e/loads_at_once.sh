@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
-# Four processes load the library within two seconds, long before the first
-# one's scan can end: the shared words let exactly one of them start a scan,
-# so the modem hears the dialogue once, one process finds it and the other
-# three answer 0 without waiting. The starts are half a second apart:
-# Wine, busy, sometimes fails to start programs launched at the same instant
-# (exit 53, or ERROR_MOD_NOT_FOUND from LoadLibraryA), and the instant race
-# of two attaches is the host test's to prove.
+# Four processes load the library at the same moment: the shared words let
+# exactly one of them start a scan, so the modem hears the dialogue once,
+# one process finds it and the other three answer 0 without waiting. Wine
+# starts them a few milliseconds apart at best, so the instant race of two
+# attaches is the host test's to prove.
 source "$(dirname "$0")/lib.sh"
-e2e_begin several_processes "2=modem:ABC123"
+e2e_begin loads_at_once "2=modem:ABC123"
 pids=()
 for n in 1 2 3 4; do
   e2e_client "$E2E_WORK/client$n" lookup ABC123 0 &
   pids+=($!)
-  sleep 0.5
 done
 for pid in "${pids[@]}"; do wait "$pid" || e2e_fail "a client exited with $?"; done
 e2e_stop_sim
