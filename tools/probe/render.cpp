@@ -109,7 +109,12 @@ std::string Visible(const std::string& bytes) {
 }
 
 std::string JsonString(const std::string& bytes) {
-  return "\"" + Escaped(bytes, true) + "\"";
+  // Appended piece by piece: GCC 12 misreads "\"" + std::string as an
+  // overlapping copy (-Wrestrict).
+  std::string out = "\"";
+  out += Escaped(bytes, true);
+  out += '"';
+  return out;
 }
 
 const char* StatusName(PortStatus status) {
