@@ -44,17 +44,15 @@ Result Traced(Call call, const char* name, Invoke invoke, Arguments... arguments
     return trace::Traced<ret>(trace::Call::k##name, #name,                                         \
                               [&] { return TAVRIN_REAL(name) args; } TAVRIN_COMMA_ARGUMENTS args); \
   }
-#else
-#define TAVRIN_FORWARD(ret, name, params, args) \
-  inline ret name params {                      \
-    return TAVRIN_REAL(name) args;              \
-  }
 #endif
 
 #define TAVRIN_FORWARD_UNTRACED(ret, name, params, args) \
   inline ret name params {                               \
     return TAVRIN_REAL(name) args;                       \
   }
+#ifndef TAVRIN_FORWARD
+#define TAVRIN_FORWARD TAVRIN_FORWARD_UNTRACED
+#endif
 
 namespace os {
 TAVRIN_WINDOWS_CALLS(TAVRIN_FORWARD)

@@ -21,7 +21,6 @@ bool SameBytes(const void* a, const void* b, std::size_t size) {
 }  // namespace
 
 PortRecorder::PortRecorder(int number) {
-  report_.number = number;
   report_.name = "COM" + std::to_string(number);
 }
 
@@ -154,7 +153,6 @@ PortReport PortRecorder::Finish(const std::string& record) {
       report.exchanges.size() == 3 && std::all_of(report.exchanges.begin(), report.exchanges.end(),
                                                   [](const Exchange& e) { return e.ok; });
   report.status = passed ? PortStatus::kFound : PortStatus::kFailed;
-  report.have_record = !record.empty();
   report.record = record;
   return report;
 }

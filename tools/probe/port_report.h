@@ -24,7 +24,6 @@ struct Exchange {
 };
 
 struct PortReport {
-  int number = 0;
   std::string name;
   PortStatus status = PortStatus::kAbsent;
   DWORD error = 0;                    // absent, busy, refused: the failing call's
@@ -32,8 +31,7 @@ struct PortReport {
   bool have_found_at = false;
   DCB found_at{};
   std::vector<Exchange> exchanges;
-  bool have_record = false;
-  std::string record;  // as stored in the device list
+  std::string record;  // as stored in the device list; empty: none
   bool restored = false;
 };
 

@@ -174,7 +174,7 @@ std::string PortText(const PortReport& port) {
            " ms: " + (exchange.ok ? "OK" : "no OK ending, the dialogue stops here") + "\n";
   }
   if (port.status == PortStatus::kFound) {
-    if (port.have_record) {
+    if (!port.record.empty()) {
       out += indent + "stored \"" + Visible(port.record) + "\"\n";
     } else {
       out += indent + "not stored: the device list has no room left for it\n";
@@ -209,8 +209,9 @@ std::string PortJson(const PortReport& port) {
     out += "{\"command\": " + JsonString(e.command) + ", \"reply\": " + JsonString(e.reply) +
            ", \"ok\": " + YesNo(e.ok) + ", \"ms\": " + std::to_string(e.ms) + "}";
   }
-  out += "], \"record\": " + (port.have_record ? JsonString(port.record) : std::string("null")) +
-         ", \"restored\": " + YesNo(port.restored) + "}\n";
+  out +=
+      "], \"record\": " + (!port.record.empty() ? JsonString(port.record) : std::string("null")) +
+      ", \"restored\": " + YesNo(port.restored) + "}\n";
   return out;
 }
 
