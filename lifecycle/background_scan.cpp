@@ -52,6 +52,12 @@ void StartBackgroundScan() {
   os::InterlockedExchangePointer(&Shared.ScanThread, thread);
 }
 
+void CloseOwnScanThread() {
+  if (OwnScanThread == nullptr) return;
+  os::CloseHandle(OwnScanThread);
+  OwnScanThread = nullptr;
+}
+
 ScanWait WaitForOwnScan() {
   if (OwnScanThread == nullptr) return ScanWait::kNoScan;
   if (os::WaitForSingleObject(OwnScanThread, INFINITE) == WAIT_FAILED) return ScanWait::kFailed;

@@ -11,6 +11,11 @@ extern HANDLE OwnScanThread;
 // Called from the process-attach notification.
 void StartBackgroundScan();
 
+// Closes this process's scan-thread handle once the thread has ended, at
+// unload. Shared.ScanThread may keep the stale value: no process waits on a
+// handle of another.
+void CloseOwnScanThread();
+
 enum class ScanWait { kEnded, kNoScan, kFailed };
 
 // Waits, without limit, for this process's background scan to end.

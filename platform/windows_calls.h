@@ -49,7 +49,13 @@
     (target, exchange, comparand))                                                                 \
   X(LPVOID, InterlockedCompareExchangePointer,                                                     \
     (LPVOID volatile * target, LPVOID exchange, LPVOID comparand), (target, exchange, comparand))  \
-  X(LPVOID, InterlockedExchangePointer, (LPVOID volatile * target, LPVOID value), (target, value))
+  X(LPVOID, InterlockedExchangePointer, (LPVOID volatile * target, LPVOID value), (target, value)) \
+  X(HANDLE, CreateMutexA, (LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name),       \
+    (security, initial_owner, name))                                                               \
+  X(BOOL, ReleaseMutex, (HANDLE mutex), (mutex))                                                   \
+  X(UINT, GetSystemDirectoryA, (LPSTR buffer, UINT size), (buffer, size))                          \
+  X(HMODULE, LoadLibraryA, (LPCSTR file), (file))                                                  \
+  X(FARPROC, GetProcAddress, (HMODULE module, LPCSTR name), (module, name))
 
 // Calls of the diagnostic tool and of the trace itself, never of the DLL:
 // forwarded the same way, so that the tool runs over the test double too,

@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "probe/device_list.h"
+#include "probe/port_lock.h"
+#include "probe/probed_port.h"
 #include "probe/serial.h"
+#include "probe/timer_resolution.h"
 
 namespace {
 
@@ -44,33 +47,57 @@ bool RunDialogue(HANDLE port, char* reply) {
 
 }  // namespace
 
+namespace {
+
+// Ends a port's probe: the port is closed, then its lock given up, so that
+// the next scan to take the lock finds the port as this one left it.
+void ReleasePort(HANDLE port, HANDLE lock) {
+  // Cleared first: from here on there is nothing for the exit path to put
+  // back, and it must never touch a handle that is closed.
+  ProbedPort.port = nullptr;
+  os::CloseHandle(port);
+  ProbedPort.lock = nullptr;
+  UnlockPort(lock);
+}
+
+}  // namespace
+
 void ProbePort(int number, DeviceListWriter* list) {
   char name[kPortNameBytes];
   // Cannot fail: the format and a one-digit number fit the buffer.
   os::wsprintfA(name, "COM%d", number);
+  HANDLE lock = LockPort(number);
   HANDLE port = os::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    // Nothing to guard: the next scan need not wait out this one's pause.
+    UnlockPort(lock);
+    os::Sleep(kOpenPauseMs);
+    return;
+  }
+  ProbedPort = {port, lock, false, false, {}, {}};
   os::Sleep(kOpenPauseMs);
-  if (port == INVALID_HANDLE_VALUE) return;
 
   ClearPortErrors(port);
-  DCB saved_line{};
+  DCB& saved_line = ProbedPort.found_line;
   saved_line.DCBlength = sizeof(DCB);
   // Unless the found settings are known and the probe's are in force,
   // nothing was changed and nothing is written back.
   if (!os::GetCommState(port, &saved_line)) {
-    os::CloseHandle(port);
+    ReleasePort(port, lock);
     return;
   }
   DCB line = saved_line;
   ApplyLineSettings(&line);
+  ProbedPort.line_changed = true;
   if (!os::SetCommState(port, &line)) {
-    os::CloseHandle(port);
+    ProbedPort.line_changed = false;
+    ReleasePort(port, lock);
     return;
   }
 
   ClearPortErrors(port);
-  COMMTIMEOUTS saved_timeouts{};
+  COMMTIMEOUTS& saved_timeouts = ProbedPort.found_timeouts;
   // Without its write time-outs a write held back by flow control never
   // completes, so the dialogue runs only once they are in force.
   bool timeouts_set = os::GetCommTimeouts(port, &saved_timeouts) != 0;
@@ -78,7 +105,9 @@ void ProbePort(int number, DeviceListWriter* list) {
     COMMTIMEOUTS timeouts = saved_timeouts;
     timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
+    ProbedPort.timeouts_changed = true;
     timeouts_set = os::SetCommTimeouts(port, &timeouts) != 0;
+    ProbedPort.timeouts_changed = timeouts_set;
   }
 
   if (timeouts_set) {
@@ -93,14 +122,16 @@ void ProbePort(int number, DeviceListWriter* list) {
     os::SetCommTimeouts(port, &saved_timeouts);
   }
   os::SetCommState(port, &saved_line);
-  os::CloseHandle(port);
+  ReleasePort(port, lock);
 }
 
 DWORD WINAPI ScanComPorts(LPVOID /*parameter*/) {
   LockDeviceList();
+  const TimerResolution timer = BeginFineTimer();
   DeviceListWriter list;
   ClearDeviceList(&list);
   for (int number = kFirstPort; number <= kLastPort; ++number) ProbePort(number, &list);
+  EndFineTimer(timer);
   UnlockDeviceList();
   return 0;
 }

@@ -16,12 +16,13 @@ inline constexpr DWORD kBaudRate = 38400;
 inline constexpr DWORD kWriteTimeoutPerByteMs = 1;
 inline constexpr DWORD kWriteTimeoutConstantMs = 100;
 
-// Probes one port: opens it, pauses, configures it, holds the dialogue,
-// appends a record for a device that passes it, restores the port and
-// closes it. A scan is this for each port in turn.
+// Probes one port: takes its lock, opens it, pauses, configures it, holds
+// the dialogue, appends a record for a device that passes it, restores the
+// port, closes it and gives the lock up. A scan is this for each port in
+// turn.
 void ProbePort(int number, DeviceListWriter* list);
 
 // Runs one whole scan, at least kLastPort * kOpenPauseMs long, holding the
-// device-list lock throughout. The parameter is ignored; returns 0, always,
-// so it can serve as a thread start routine.
+// device-list lock and a 1 ms timer resolution throughout. The parameter is ignored; returns 0,
+// always, so it can serve as a thread start routine.
 DWORD WINAPI ScanComPorts(LPVOID parameter);

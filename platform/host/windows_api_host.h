@@ -17,6 +17,7 @@ using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using UINT = unsigned int;
 using LONG = std::int32_t;
 using ULONG_PTR = std::uintptr_t;
 using SIZE_T = std::size_t;
@@ -28,6 +29,9 @@ using LPCVOID = const void*;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPDWORD = DWORD*;
+// The platform's type for an address from GetProcAddress; callers cast it to
+// the function's real type.
+using FARPROC = std::intptr_t(WINAPI*)();
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -54,6 +58,8 @@ inline constexpr DWORD ERROR_IO_PENDING = 997;
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_ABANDONED = 0x00000080u;
+inline constexpr DWORD WAIT_TIMEOUT = 0x00000102u;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
 inline constexpr BYTE NOPARITY = 0;
@@ -63,6 +69,9 @@ inline constexpr BYTE TWOSTOPBITS = 2;
 inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004u;
 
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+inline constexpr UINT MAX_PATH = 260;
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200u;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000u;
 

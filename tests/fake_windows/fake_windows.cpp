@@ -7,14 +7,18 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
 
 struct Arrival {
   char byte;
-  std::uint64_t at_ms;
+  std::uint64_t at_us;
 };
+
+// One timer tick at the platform's default resolution, 64 a second.
+constexpr std::uint64_t kTickUs = 15625;
 
 // What GetOverlappedResult will report for the transfer last left pending.
 struct PendingTransfer {
@@ -47,12 +51,36 @@ struct Port {
 struct Thread {
   std::thread runner;
   bool done = false;
+  bool handle_open = true;
+};
+
+struct Mutex {
+  std::string name;
+  bool owned = false;
+  std::thread::id owner;
+  int count = 0;
+  bool abandoned = false;
+  // Held by another process until a virtual time, then released or, if it
+  // dies holding it, abandoned.
+  bool elsewhere = false;
+  std::uint64_t elsewhere_until_us = fake::kForever;
+  bool elsewhere_dies = false;
+};
+
+struct MutexHandle {
+  Mutex* mutex;
+  bool open = true;
+};
+
+struct Section {
+  bool initialised = false;
+  int held = 0;
 };
 
 struct World {
   std::mutex lock;
   std::condition_variable changed;
-  std::uint64_t now_ms = 0;
+  std::uint64_t now_us = 0;
   bool log_enabled = true;
   std::vector<std::string> calls;
   Port ports[fake::kPortCount];
@@ -67,6 +95,14 @@ struct World {
   int ports_open = 0;
   int max_ports_open = 0;
   std::vector<std::string> dos_devices;
+  std::deque<Mutex> mutexes;  // deques keep addresses stable as they grow
+  std::deque<MutexHandle> mutex_handles;
+  std::vector<std::string> failing_namespaces;
+  std::map<CRITICAL_SECTION*, Section> sections;
+  fake::WinmmFault winmm_fault = fake::WinmmFault::kNone;
+  int timer_periods = 0;
+  int winmm_references = 0;
+  std::string exit_at;
 };
 
 World world;
@@ -75,12 +111,67 @@ thread_local DWORD last_error = 0;
 
 using Guard = std::unique_lock<std::mutex>;
 
+void EndProcessHere();
+
 // A macro so that the line is not even built while logging is off: the
 // fuzzer runs millions of calls.
-#define LOG(line)                                       \
-  do {                                                  \
-    if (world.log_enabled) world.calls.push_back(line); \
+#define LOG(line)                                                                      \
+  do {                                                                                 \
+    if (world.log_enabled) {                                                           \
+      world.calls.push_back(line);                                                     \
+      if (!world.exit_at.empty() && world.calls.back().rfind(world.exit_at, 0) == 0) { \
+        EndProcessHere();                                                              \
+      }                                                                                \
+    }                                                                                  \
   } while (0)
+
+// The thread making the call dies there: what it owned is abandoned.
+void EndProcessHere() {
+  world.exit_at.clear();
+  for (Mutex& mutex : world.mutexes) {
+    if (mutex.owned && !mutex.elsewhere && mutex.owner == std::this_thread::get_id()) {
+      mutex.owned = false;
+      mutex.count = 0;
+      mutex.abandoned = true;
+    }
+  }
+  throw fake::ProcessExit{};
+}
+
+std::uint64_t NowMsLocked() {
+  return world.now_us / 1000;
+}
+
+// A word the log can show exactly for the small values it cares about.
+std::string WordText(const void* value) {
+  const auto word = reinterpret_cast<std::uintptr_t>(value);
+  return word < 16 ? std::to_string(word) : "handle";
+}
+
+Mutex* MutexOf(HANDLE handle) {
+  for (MutexHandle& h : world.mutex_handles) {
+    if (handle == &h && h.open) return h.mutex;
+  }
+  return nullptr;
+}
+
+// Another process's hold ends once the clock has reached its time.
+void SettleElsewhere(Mutex* mutex) {
+  if (!mutex->elsewhere || world.now_us < mutex->elsewhere_until_us) return;
+  mutex->elsewhere = false;
+  mutex->owned = false;
+  mutex->count = 0;
+  mutex->abandoned = mutex->elsewhere_dies;
+}
+
+DWORD TakeMutex(Mutex* mutex) {
+  const bool abandoned = mutex->abandoned;
+  mutex->owned = true;
+  mutex->owner = std::this_thread::get_id();
+  mutex->count = 1;
+  mutex->abandoned = false;
+  return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
 
 std::string PortName(int index) {
   return "COM" + std::to_string(index + 1);
@@ -106,7 +197,7 @@ Port* OpenPort(HANDLE handle, int* index) {
 DWORD Available(const Port& port) {
   DWORD count = 0;
   for (const Arrival& a : port.input) {
-    if (a.at_ms > world.now_ms) break;
+    if (a.at_us > world.now_us) break;
     ++count;
   }
   return count;
@@ -121,22 +212,22 @@ DWORD TakeInput(Port* port, char* into, DWORD wanted) {
   return count;
 }
 
-void Enqueue(Port* port, const std::string& text, std::uint64_t first_ms, std::uint64_t gap_ms) {
+void Enqueue(Port* port, const std::string& text, std::uint64_t first_us, std::uint64_t gap_us) {
   // Bytes arrive in order: nothing overtakes what is already queued.
-  std::uint64_t at = first_ms;
-  if (!port->input.empty()) at = std::max(at, port->input.back().at_ms);
+  std::uint64_t at = first_us;
+  if (!port->input.empty()) at = std::max(at, port->input.back().at_us);
   for (char c : text) {
     port->input.push_back({c, at});
-    at += gap_ms;
+    at += gap_us;
   }
 }
 
 void Deliver(Port* port, const std::string& command) {
-  if (port->device.echo) Enqueue(port, command, world.now_ms, 0);
+  if (port->device.echo) Enqueue(port, command, world.now_us, 0);
   auto reply = port->device.replies.find(command);
   if (reply == port->device.replies.end()) return;
-  Enqueue(port, reply->second.text, world.now_ms + reply->second.delay_ms,
-          reply->second.per_byte_ms);
+  Enqueue(port, reply->second.text, world.now_us + reply->second.delay_ms * 1000,
+          reply->second.per_byte_ms * 1000);
 }
 
 fake::Transfer Scripted(const std::map<int, fake::Transfer>& script, int call) {
@@ -159,6 +250,39 @@ BOOL StartPending(Port* port, const fake::Transfer& transfer, bool is_read, char
 
 bool Fails(const Port& port, fake::SettingsCall call) {
   return port.fail_settings[static_cast<int>(call)];
+}
+
+Mutex* FindOrMakeMutex(const std::string& name) {
+  for (Mutex& mutex : world.mutexes) {
+    if (mutex.name == name) return &mutex;
+  }
+  Mutex& mutex = world.mutexes.emplace_back();
+  mutex.name = name;
+  return &mutex;
+}
+
+HMODULE WinmmModule() {
+  return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x20000000));
+}
+
+// winmm's two calls, as GetProcAddress hands them out.
+UINT WINAPI TimeBeginPeriod(UINT period_ms) {
+  Guard g(world.lock);
+  LOG("timeBeginPeriod " + std::to_string(period_ms));
+  if (world.winmm_fault == fake::WinmmFault::kPeriodRefused) return 97;  // TIMERR_NOCANDO
+  ++world.timer_periods;
+  return 0;
+}
+
+UINT WINAPI TimeEndPeriod(UINT period_ms) {
+  Guard g(world.lock);
+  LOG("timeEndPeriod " + std::to_string(period_ms));
+  if (world.timer_periods == 0) {
+    LOG("MISUSE timeEndPeriod without its timeBeginPeriod");
+    return 97;
+  }
+  --world.timer_periods;
+  return 0;
 }
 
 }  // namespace
@@ -199,7 +323,7 @@ LineState InitialLineState() {
 void Reset() {
   JoinThreads();
   Guard g(world.lock);
-  world.now_ms = 0;
+  world.now_us = 0;
   world.log_enabled = true;
   world.calls.clear();
   for (Port& port : world.ports) port = Port{};
@@ -212,6 +336,78 @@ void Reset() {
   world.ports_open = 0;
   world.max_ports_open = 0;
   world.dos_devices.clear();
+  world.mutexes.clear();
+  world.mutex_handles.clear();
+  world.failing_namespaces.clear();
+  world.sections.clear();
+  world.winmm_fault = WinmmFault::kNone;
+  world.timer_periods = 0;
+  world.winmm_references = 0;
+  world.exit_at.clear();
+}
+
+void SetLine(int port, LineState line) {
+  Guard g(world.lock);
+  world.ports[port - 1].line = line;
+}
+
+void HoldMutexElsewhere(const std::string& name, std::uint64_t until_ms, bool dies) {
+  Guard g(world.lock);
+  Mutex* mutex = FindOrMakeMutex(name);
+  mutex->owned = true;
+  mutex->count = 1;
+  mutex->elsewhere = true;
+  mutex->elsewhere_until_us = until_ms == kForever ? kForever : until_ms * 1000;
+  mutex->elsewhere_dies = dies;
+}
+
+void FailMutexNamespace(const std::string& prefix) {
+  Guard g(world.lock);
+  world.failing_namespaces.push_back(prefix);
+}
+
+bool MutexHeld(const std::string& name) {
+  Guard g(world.lock);
+  for (Mutex& mutex : world.mutexes) {
+    if (mutex.name != name) continue;
+    SettleElsewhere(&mutex);
+    return mutex.owned;
+  }
+  return false;
+}
+
+int OpenMutexHandles() {
+  Guard g(world.lock);
+  int open = 0;
+  for (const MutexHandle& h : world.mutex_handles) open += h.open;
+  return open;
+}
+
+void FailWinmm(WinmmFault fault) {
+  Guard g(world.lock);
+  world.winmm_fault = fault;
+}
+
+int TimerPeriodsInForce() {
+  Guard g(world.lock);
+  return world.timer_periods;
+}
+
+int WinmmReferences() {
+  Guard g(world.lock);
+  return world.winmm_references;
+}
+
+void ExitProcessAt(const std::string& prefix) {
+  Guard g(world.lock);
+  world.exit_at = prefix;
+}
+
+int OpenThreadHandles() {
+  Guard g(world.lock);
+  int open = 0;
+  for (const Thread& t : world.threads) open += t.handle_open;
+  return open;
 }
 
 void SetAbsent(int port) {
@@ -278,7 +474,7 @@ int CreateThreadCallersHeld() {
 
 std::uint64_t NowMs() {
   Guard g(world.lock);
-  return world.now_ms;
+  return NowMsLocked();
 }
 
 void SetCallLog(bool enabled) {
@@ -414,6 +610,28 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 
 BOOL WINAPI CloseHandle(HANDLE object) {
   Guard g(world.lock);
+  for (MutexHandle& h : world.mutex_handles) {
+    if (object != &h) continue;
+    LOG("CloseHandle " + h.mutex->name);
+    if (!h.open) {
+      LOG("MISUSE CloseHandle of a mutex handle already closed");
+      last_error = ERROR_INVALID_HANDLE;
+      return FALSE;
+    }
+    h.open = false;
+    return TRUE;
+  }
+  for (Thread& t : world.threads) {
+    if (object != &t) continue;
+    LOG("CloseHandle thread");
+    if (!t.handle_open) {
+      LOG("MISUSE CloseHandle of a thread handle already closed");
+      last_error = ERROR_INVALID_HANDLE;
+      return FALSE;
+    }
+    t.handle_open = false;
+    return TRUE;
+  }
   int index = 0;
   Port* port = OpenPort(object, &index);
   if (port == nullptr) {
@@ -596,7 +814,11 @@ void WINAPI Sleep(DWORD milliseconds) {
     world.changed.wait(g, [] { return !world.hold_sleeps; });
     --world.sleepers_held;
   }
-  world.now_ms += milliseconds;
+  // A sleep ends at a timer tick: whole ticks of 15.625 ms unless a finer
+  // resolution was asked for, which the double takes as exact.
+  std::uint64_t us = std::uint64_t{milliseconds} * 1000;
+  if (world.timer_periods == 0) us = (us + kTickUs - 1) / kTickUs * kTickUs;
+  world.now_us += us;
 }
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
@@ -620,7 +842,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
   thread.runner = std::thread([&thread, start, parameter] {
     // A new thread runs its loader notifications first, under the loader lock.
     { std::lock_guard<std::mutex> loader(loader_lock); }
-    start(parameter);
+    try {
+      start(parameter);
+    } catch (const fake::ProcessExit&) {
+      // Killed where it stood.
+    }
     Guard done(world.lock);
     thread.done = true;
     world.changed.notify_all();
@@ -630,25 +856,111 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   Guard g(world.lock);
-  LOG("WaitForSingleObject");
+  const std::string limit = milliseconds == INFINITE ? "INFINITE" : std::to_string(milliseconds);
+  const std::uint64_t limit_us = std::uint64_t{milliseconds} * 1000;
   for (Thread& thread : world.threads) {
     if (object != &thread) continue;
+    LOG("WaitForSingleObject thread " + limit);
+    if (!thread.handle_open) break;
     if (milliseconds == INFINITE) {
       world.changed.wait(g, [&thread] { return thread.done; });
       return WAIT_OBJECT_0;
     }
-    return thread.done ? WAIT_OBJECT_0 : 0x102;  // WAIT_TIMEOUT
+    if (thread.done) return WAIT_OBJECT_0;
+    // Still running: the wait lasts its whole time-out.
+    world.now_us += limit_us;
+    return WAIT_TIMEOUT;
   }
+  if (Mutex* mutex = MutexOf(object)) {
+    LOG("WaitForSingleObject " + mutex->name + " " + limit);
+    SettleElsewhere(mutex);
+    if (!mutex->owned) return TakeMutex(mutex);
+    if (!mutex->elsewhere && mutex->owner == std::this_thread::get_id()) {
+      ++mutex->count;
+      return WAIT_OBJECT_0;
+    }
+    if (mutex->elsewhere && mutex->elsewhere_until_us != fake::kForever &&
+        (milliseconds == INFINITE || mutex->elsewhere_until_us <= world.now_us + limit_us)) {
+      world.now_us = std::max(world.now_us, mutex->elsewhere_until_us);
+      SettleElsewhere(mutex);
+      return TakeMutex(mutex);
+    }
+    if (milliseconds == INFINITE) {
+      LOG("HANG WaitForSingleObject waits for ever for " + mutex->name);
+      last_error = ERROR_INVALID_HANDLE;
+      return WAIT_FAILED;
+    }
+    world.now_us += limit_us;
+    return WAIT_TIMEOUT;
+  }
+  LOG("WaitForSingleObject ? " + limit);
   last_error = ERROR_INVALID_HANDLE;
   return WAIT_FAILED;
 }
 
-void WINAPI InitializeCriticalSection(CRITICAL_SECTION* /*section*/) {}
-void WINAPI DeleteCriticalSection(CRITICAL_SECTION* /*section*/) {}
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name) {
+  Guard g(world.lock);
+  const std::string text = name == nullptr ? "(unnamed)" : name;
+  LOG("CreateMutexA " + text + " security=" + (security ? "set" : "null") +
+      " owner=" + std::to_string(initial_owner));
+  for (const std::string& prefix : world.failing_namespaces) {
+    if (text.rfind(prefix, 0) == 0) {
+      last_error = ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+  }
+  Mutex* mutex = FindOrMakeMutex(text);
+  MutexHandle& handle = world.mutex_handles.emplace_back();
+  handle.mutex = mutex;
+  if (initial_owner && !mutex->owned) TakeMutex(mutex);
+  return &handle;
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE object) {
+  Guard g(world.lock);
+  Mutex* mutex = MutexOf(object);
+  LOG("ReleaseMutex " + (mutex ? mutex->name : std::string("?")));
+  if (mutex == nullptr || !mutex->owned || mutex->elsewhere ||
+      mutex->owner != std::this_thread::get_id()) {
+    LOG("MISUSE ReleaseMutex of a mutex this thread does not own");
+    last_error = ERROR_ACCESS_DENIED;
+    return FALSE;
+  }
+  if (--mutex->count == 0) mutex->owned = false;
+  return TRUE;
+}
+
+// Sections the library initialised, entered and deleted, so that misuse the
+// platform leaves undefined shows in the log.
+void WINAPI InitializeCriticalSection(CRITICAL_SECTION* section) {
+  Guard g(world.lock);
+  LOG("InitializeCriticalSection");
+  world.sections[section] = Section{true, 0};
+}
+void WINAPI DeleteCriticalSection(CRITICAL_SECTION* section) {
+  Guard g(world.lock);
+  LOG("DeleteCriticalSection");
+  Section& state = world.sections[section];
+  if (!state.initialised) LOG("MISUSE DeleteCriticalSection of a section not initialised");
+  if (state.held > 0) LOG("MISUSE DeleteCriticalSection of a section that is held");
+  state.initialised = false;
+}
 void WINAPI EnterCriticalSection(CRITICAL_SECTION* section) {
+  {
+    Guard g(world.lock);
+    if (!world.sections[section].initialised) {
+      LOG("MISUSE EnterCriticalSection of a section not initialised");
+    }
+  }
   section->lock.lock();
+  Guard g(world.lock);
+  ++world.sections[section].held;
 }
 void WINAPI LeaveCriticalSection(CRITICAL_SECTION* section) {
+  {
+    Guard g(world.lock);
+    --world.sections[section].held;
+  }
   section->lock.unlock();
 }
 
@@ -667,6 +979,15 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR /*module_name*/, HMODULE* mod
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
   Guard g(world.lock);
+  if (module == WinmmModule()) {
+    LOG("FreeLibrary winmm");
+    if (world.winmm_references == 0) {
+      LOG("MISUSE FreeLibrary of winmm, not loaded");
+      return FALSE;
+    }
+    --world.winmm_references;
+    return TRUE;
+  }
   LOG("FreeLibrary");
   if (module != fake::Module() || world.module_references == 0) {
     LOG("MISUSE FreeLibrary of a module not held");
@@ -695,7 +1016,51 @@ void WINAPI SetLastError(DWORD error) {
 
 DWORD WINAPI GetTickCount() {
   Guard g(world.lock);
-  return static_cast<DWORD>(world.now_ms);
+  return static_cast<DWORD>(NowMsLocked());
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  Guard g(world.lock);
+  LOG("GetSystemDirectoryA size=" + std::to_string(size));
+  if (world.winmm_fault == fake::WinmmFault::kNoSystemDirectory) {
+    last_error = ERROR_GEN_FAILURE;
+    return 0;
+  }
+  const std::string directory = fake::kSystemDirectory;
+  // As documented: the length without the zero, or the size needed with it.
+  if (directory.size() + 1 > size) return static_cast<UINT>(directory.size() + 1);
+  std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+  return static_cast<UINT>(directory.size());
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR file) {
+  Guard g(world.lock);
+  LOG("LoadLibraryA " + std::string(file));
+  if (std::string(file) != std::string(fake::kSystemDirectory) + "\\winmm.dll" ||
+      world.winmm_fault == fake::WinmmFault::kNoWinmm) {
+    last_error = ERROR_MOD_NOT_FOUND;
+    return nullptr;
+  }
+  ++world.winmm_references;
+  return WinmmModule();
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  Guard g(world.lock);
+  LOG("GetProcAddress " + std::string(name));
+  if (module != WinmmModule() || world.winmm_references == 0) {
+    LOG("MISUSE GetProcAddress in a module not loaded");
+    last_error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  const std::string entry = name;
+  void (*address)() = nullptr;
+  if (entry == "timeBeginPeriod") address = reinterpret_cast<void (*)()>(&TimeBeginPeriod);
+  if (entry == "timeEndPeriod" && world.winmm_fault != fake::WinmmFault::kNoTimeEndPeriod) {
+    address = reinterpret_cast<void (*)()>(&TimeEndPeriod);
+  }
+  if (address == nullptr) last_error = ERROR_PROC_NOT_FOUND;
+  return reinterpret_cast<FARPROC>(address);
 }
 
 DWORD WINAPI QueryDosDeviceA(LPCSTR device, LPSTR target, DWORD size) {
@@ -732,25 +1097,44 @@ namespace {
 std::mutex interlocked_lock;
 }
 
+// Logged, so that a test can tell one atomic claim from a plain load and
+// store, which would not appear here at all.
 LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
-  std::lock_guard<std::mutex> g(interlocked_lock);
-  const LONG old = *target;
-  if (old == comparand) *target = exchange;
+  LONG old = 0;
+  {
+    std::lock_guard<std::mutex> atomic(interlocked_lock);
+    old = *target;
+    if (old == comparand) *target = exchange;
+  }
+  Guard g(world.lock);
+  LOG("InterlockedCompareExchange exchange=" + std::to_string(exchange) +
+      " comparand=" + std::to_string(comparand) + " was=" + std::to_string(old));
   return old;
 }
 
 LPVOID WINAPI InterlockedCompareExchangePointer(LPVOID volatile* target, LPVOID exchange,
                                                 LPVOID comparand) {
-  std::lock_guard<std::mutex> g(interlocked_lock);
-  LPVOID old = *target;
-  if (old == comparand) *target = exchange;
+  LPVOID old = nullptr;
+  {
+    std::lock_guard<std::mutex> atomic(interlocked_lock);
+    old = *target;
+    if (old == comparand) *target = exchange;
+  }
+  Guard g(world.lock);
+  LOG("InterlockedCompareExchangePointer exchange=" + WordText(exchange) +
+      " comparand=" + WordText(comparand) + " was=" + WordText(old));
   return old;
 }
 
 LPVOID WINAPI InterlockedExchangePointer(LPVOID volatile* target, LPVOID value) {
-  std::lock_guard<std::mutex> g(interlocked_lock);
-  LPVOID old = *target;
-  *target = value;
+  LPVOID old = nullptr;
+  {
+    std::lock_guard<std::mutex> atomic(interlocked_lock);
+    old = *target;
+    *target = value;
+  }
+  Guard g(world.lock);
+  LOG("InterlockedExchangePointer value=" + WordText(value) + " was=" + WordText(old));
   return old;
 }
 

@@ -1,11 +1,15 @@
 // Test double behind the host build's Windows layer.
 //
 // Simulates COM1 to COM9 (absent, busy, or attached to a scripted device),
-// threads, the loader's module references and a virtual clock: Sleep
-// advances the clock instead of waiting, and a device's reply bytes become
-// visible in the input queue at their virtual arrival time. Any platform call
-// the library depends on can be made to fail. Every call is logged, so tests
-// can assert the exact order of what the library did.
+// threads, named mutexes (which other processes may hold), the loader's
+// module references, winmm's timer resolution and a virtual clock: Sleep
+// advances the clock instead of waiting, by whole timer ticks of 15.625 ms
+// unless a 1 ms resolution is in force, a timed wait that runs out advances
+// it by the whole time-out, and a device's reply bytes become visible in the
+// input queue at their virtual arrival time. Any platform call the library
+// depends on can be made to fail, and the process can be made to end at any
+// call. Every call is logged, so tests can assert the exact order of what
+// the library did.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +79,33 @@ void FailSettingsCall(int port, SettingsCall call);
 void FailCreateThread();
 void FailGetModuleHandleEx();
 
+// Replaces the settings a port starts with.
+void SetLine(int port, LineState line);
+
+// Named mutexes. Another process can hold one until a virtual time (then
+// releases it), or die holding it, which abandons it at that time.
+inline constexpr std::uint64_t kForever = ~std::uint64_t{0};
+void HoldMutexElsewhere(const std::string& name, std::uint64_t until_ms = kForever,
+                        bool dies = false);
+// CreateMutexA fails with ERROR_ACCESS_DENIED for names with this prefix.
+void FailMutexNamespace(const std::string& prefix);
+bool MutexHeld(const std::string& name);  // by anybody, here or elsewhere
+int OpenMutexHandles();
+
+// winmm.dll, loaded from the system folder for its timer resolution.
+inline constexpr const char* kSystemDirectory = "C:\\windows\\system32";
+enum class WinmmFault { kNone, kNoSystemDirectory, kNoWinmm, kNoTimeEndPeriod, kPeriodRefused };
+void FailWinmm(WinmmFault fault);
+int TimerPeriodsInForce();  // timeBeginPeriod calls not yet ended
+int WinmmReferences();      // LoadLibraryA of winmm not yet freed
+
+// The process ends at the first call whose log line starts with prefix:
+// that call throws ProcessExit, as if the thread making it were killed
+// there, and mutexes it owned are abandoned. The thread's own code after
+// the call never runs; a test then plays the loader's exit notification.
+struct ProcessExit {};
+void ExitProcessAt(const std::string& prefix);
+
 // The names QueryDosDeviceA lists (the ports above are opened by name
 // whatever this says).
 void SetDosDevices(std::vector<std::string> names);
@@ -117,6 +148,7 @@ HMODULE Module();
 int ModuleReferences();
 
 int ThreadsCreated();
+int OpenThreadHandles();  // thread handles CreateThread gave out, not closed
 // Waits (in real time) for every thread the fake started to finish.
 void JoinThreads();
 

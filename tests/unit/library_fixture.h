@@ -15,20 +15,41 @@
 #include "lifecycle/dll_main.h"
 #include "lifecycle/shared_state.h"
 #include "probe/device_list.h"
+#include "probe/probed_port.h"
 
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override {
     fake::ReleaseSleeps();
-    ResetAll();
+    fake::JoinThreads();
+    EXPECT_EQ(CountCalls("MISUSE"), 0) << Joined(fake::Calls());
+    EXPECT_EQ(CountCalls("HANG"), 0);
+    ResetToBeforeLoad();
   }
 
+  // A fresh machine, and the library as its attach notification leaves it
+  // when that starts no scan: the device-list lock made, nothing else.
   static void ResetAll() {
+    ResetToBeforeLoad();
+    fake::SetCallLog(false);
+    CreateDeviceListLock();
+    fake::SetCallLog(true);
+  }
+
+  // The machine and the library as before any load: not even the lock made.
+  static void ResetToBeforeLoad() {
     fake::Reset();
     Shared = SharedState{};
     OwnScanThread = nullptr;
+    ProbedPort = ProbedPortState{};
     std::memset(DeviceList, 0, sizeof DeviceList);
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
   }
 
   // The device list as text, up to its first zero byte.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,18 +13,24 @@ namespace {
 class LifecycleTest : public LibraryTest {};
 
 TEST_F(LifecycleTest, FirstLoadStartsOneScanThreadThatHoldsTheModuleUntilItEnds) {
+  ResetToBeforeLoad();  // the attach must make the device-list lock itself
   fake::Attach(2, fake::Modem("ABC123"));
   fake::HoldSleeps();
   EXPECT_EQ(Load(), TRUE);
   EXPECT_EQ(fake::ThreadsCreated(), 1);
-  // The reference exists before the thread does.
+  // ScanThread is claimed in one atomic step, and the module reference
+  // exists before the thread does. The thread runs only once the loader
+  // lock is free, so these are all of the attach's calls.
   const std::vector<std::string> start = {
+      "InitializeCriticalSection",
+      "InterlockedCompareExchangePointer exchange=1 comparand=0 was=0",
       "GetModuleHandleExA flags=4",
       "CreateThread security=null stack=0 parameter=null flags=0",
+      "InterlockedExchangePointer value=handle was=1",
   };
   const std::vector<std::string> calls = fake::Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2), start);
+  ASSERT_GE(calls.size(), start.size());
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + start.size()), start);
   EXPECT_NE(Shared.ScanThread, nullptr);
   EXPECT_EQ(OwnScanThread, Shared.ScanThread);
   WaitUntil([] { return fake::SleepersHeld() == 1; });
@@ -32,9 +39,32 @@ TEST_F(LifecycleTest, FirstLoadStartsOneScanThreadThatHoldsTheModuleUntilItEnds)
   fake::ReleaseSleeps();
   EXPECT_EQ(WaitForOwnScan(), ScanWait::kEnded);
   fake::JoinThreads();
+  EXPECT_EQ(CountCalls("WaitForSingleObject thread INFINITE"), 1);
   EXPECT_EQ(fake::ModuleReferences(), 1);
   EXPECT_EQ(CountCalls("FreeLibraryAndExitThread code=0"), 1);
   EXPECT_EQ(ListText(), "\r\nABC123\r\n\r\n@@COM2\r");
+  // The scan's timer resolution has ended and winmm is unloaded again.
+  EXPECT_EQ(fake::TimerPeriodsInForce(), 0);
+  EXPECT_EQ(fake::WinmmReferences(), 0);
+}
+
+TEST_F(LifecycleTest, UnloadClosesTheScanThreadHandleAndDeletesTheLock) {
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ResetToBeforeLoad();
+    Load();
+    EXPECT_EQ(WaitForOwnScan(), ScanWait::kEnded);
+    fake::JoinThreads();
+    EXPECT_EQ(fake::OpenThreadHandles(), 1);
+    const std::size_t before = fake::Calls().size();
+    EXPECT_EQ(DllMain(fake::Module(), DLL_PROCESS_DETACH, nullptr), TRUE);
+    const std::vector<std::string> calls = fake::Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()),
+              (std::vector<std::string>{"CloseHandle thread", "DeleteCriticalSection"}));
+    EXPECT_EQ(fake::OpenThreadHandles(), 0);
+    EXPECT_EQ(OwnScanThread, nullptr);
+    // The next load of this process finds the shared word still set.
+    Shared = SharedState{};
+  }
 }
 
 TEST_F(LifecycleTest, LoadWhileAScanThreadIsRecordedStartsNone) {
@@ -57,15 +87,21 @@ TEST_F(LifecycleTest, LoadStillSucceedsWhenTheScanCannotStart) {
   } const cases[] = {
       {"thread creation fails",
        fake::FailCreateThread,
-       {"GetModuleHandleExA flags=4", "CreateThread security=null stack=0 parameter=null flags=0",
-        "FreeLibrary"}},
-      {"no module reference", fake::FailGetModuleHandleEx, {"GetModuleHandleExA flags=4"}},
+       {"InterlockedCompareExchangePointer exchange=1 comparand=0 was=0",
+        "GetModuleHandleExA flags=4", "CreateThread security=null stack=0 parameter=null flags=0",
+        "FreeLibrary", "InterlockedExchangePointer value=0 was=1"}},
+      {"no module reference",
+       fake::FailGetModuleHandleEx,
+       {"InterlockedCompareExchangePointer exchange=1 comparand=0 was=0",
+        "GetModuleHandleExA flags=4", "InterlockedExchangePointer value=0 was=1"}},
   };
   for (const auto& c : cases) {
-    ResetAll();
+    ResetToBeforeLoad();
     c.fault();
     EXPECT_EQ(Load(), TRUE) << c.name;
-    EXPECT_EQ(fake::Calls(), c.calls) << c.name;
+    std::vector<std::string> expected = {"InitializeCriticalSection"};
+    expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+    EXPECT_EQ(fake::Calls(), expected) << c.name;
     EXPECT_EQ(fake::ThreadsCreated(), 0) << c.name;
     EXPECT_EQ(Shared.ScanThread, nullptr) << c.name;
     EXPECT_EQ(OwnScanThread, nullptr) << c.name;
@@ -100,13 +136,60 @@ TEST_F(LifecycleTest, TwoAttachesMeetingAtTheCheckStartOneScan) {
   fake::JoinThreads();
 }
 
-TEST_F(LifecycleTest, OtherNotificationsDoNothing) {
-  const DWORD reasons[] = {DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH};
-  for (DWORD reason : reasons) {
-    EXPECT_EQ(DllMain(fake::Module(), reason, nullptr), TRUE) << reason;
+TEST_F(LifecycleTest, EachNotificationDoesItsOwnShareOnly) {
+  // A loaded library with no scan of its own and no port being probed.
+  const LPVOID at_exit = reinterpret_cast<LPVOID>(1);
+  struct {
+    DWORD reason;
+    LPVOID reserved;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {DLL_THREAD_ATTACH, nullptr, {}},
+      {DLL_THREAD_DETACH, nullptr, {}},
+      // FreeLibrary: the lock goes, as nothing can hold it any more.
+      {DLL_PROCESS_DETACH, nullptr, {"DeleteCriticalSection"}},
+      // Process exit: a killed thread may still hold the lock; it stays.
+      {DLL_PROCESS_DETACH, at_exit, {}},
+  };
+  for (const auto& c : cases) {
+    ResetAll();
+    EXPECT_EQ(DllMain(fake::Module(), c.reason, c.reserved), TRUE) << c.reason;
+    EXPECT_EQ(fake::Calls(), c.calls) << c.reason << " " << c.reserved;
   }
-  EXPECT_EQ(DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1)), TRUE);
-  EXPECT_EQ(fake::Calls(), std::vector<std::string>{});
+}
+
+TEST_F(LifecycleTest, InitClaimsItsFlagInOneAtomicStep) {
+  EXPECT_EQ(Init(), 0);
+  ASSERT_FALSE(fake::Calls().empty());
+  EXPECT_EQ(fake::Calls().front(), "InterlockedCompareExchange exchange=1 comparand=0 was=0");
+  fake::SetCallLog(false);
+  fake::Reset();
+  EXPECT_EQ(Init(), 1);
+  EXPECT_EQ(fake::Calls(),
+            std::vector<std::string>{"InterlockedCompareExchange exchange=1 comparand=0 was=1"});
+  CreateDeviceListLock();  // for the teardown's bookkeeping after the Reset
+}
+
+TEST_F(LifecycleTest, InitsReleasedTogetherScanOnce) {
+  fake::Attach(3, fake::Modem("M"));
+  constexpr int kCallers = 8;
+  std::atomic<int> waiting{0};
+  std::atomic<bool> go{false};
+  std::vector<int> results(kCallers, -1);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&, i] {
+      ++waiting;
+      while (!go) std::this_thread::yield();
+      results[i] = Init();
+    });
+  }
+  WaitUntil([&] { return waiting == kCallers; });
+  go = true;
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(std::count(results.begin(), results.end(), 0), 1);
+  EXPECT_EQ(std::count(results.begin(), results.end(), 1), kCallers - 1);
+  EXPECT_EQ(fake::OpenCount(3), 1);
 }
 
 TEST_F(LifecycleTest, FirstInitScansAndLaterOnesReturnAtOnce) {

@@ -114,6 +114,10 @@ TEST_F(LookupTest, WithoutInitAndWithoutAScanOfItsOwnAnswersZeroAtOnce) {
   Shared.ScanThread = reinterpret_cast<HANDLE>(0x1234);  // another process's
   EXPECT_EQ(FindComDevice("XYZ", 0), 0);
   EXPECT_EQ(CountCalls("WaitForSingleObject"), 0);
+  // After an Init elsewhere it reads its own list, still without a wait.
+  Shared.InitDone = 1;
+  EXPECT_EQ(FindComDevice("XYZ", 0), 2);
+  EXPECT_EQ(CountCalls("WaitForSingleObject"), 0);
 }
 
 TEST_F(LookupTest, FailedWaitAnswersZero) {
@@ -127,7 +131,7 @@ TEST_F(LookupTest, AfterInitNoWaitAtAll) {
   fake::Attach(2, fake::Modem("XYZ"));
   EXPECT_EQ(Init(), 0);
   EXPECT_EQ(FindComDevice("XYZ", 0), 2);
-  EXPECT_EQ(CountCalls("WaitForSingleObject"), 0);
+  EXPECT_EQ(CountCalls("WaitForSingleObject thread"), 0);
 }
 
 TEST_F(LookupTest, DuringTheBackgroundScanSixteenCallersWaitAndGetTheCompleteAnswer) {
@@ -152,8 +156,45 @@ TEST_F(LookupTest, DuringTheBackgroundScanSixteenCallersWaitAndGetTheCompleteAns
   fake::ReleaseSleeps();
   for (std::thread& caller : callers) caller.join();
   for (int i = 0; i < kCallers; ++i) EXPECT_EQ(ports[i], i % 2 == 0 ? 3 : 5) << i;
+  // Each waited without a time limit: a timed wait would have run out
+  // during the scan and cost its whole time-out on the clock.
+  EXPECT_EQ(CountCalls("WaitForSingleObject thread INFINITE"), kCallers);
+  EXPECT_EQ(CountCalls("WaitForSingleObject thread"), kCallers);
+  EXPECT_EQ(fake::NowMs(), 13500u + 30u);
   // Once the scan has ended, calls return at once.
   EXPECT_EQ(FindComDevice("ABC123", 1), 5);
+}
+
+TEST_F(LookupTest, AfterInitStillWaitsForAScanThreadThatHasNotStartedYet) {
+  // The new thread is held before it runs (here by the loader lock, as on a
+  // loaded machine it may simply start late) while Init sets the flag: the
+  // thread does not hold the device-list lock yet, and the list is empty.
+  fake::Attach(5, fake::Modem("ABC123"));
+  fake::LoaderLock();
+  DllMain(fake::Module(), DLL_PROCESS_ATTACH, nullptr);
+  std::atomic<int> init_result{-1};
+  std::thread client([&] { init_result = Init(); });
+  WaitUntil([] { return Shared.InitDone == 1; });
+
+  constexpr int kCallers = 8;
+  std::atomic<int> answered{0};
+  std::vector<int> ports(kCallers, -1);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&, i] {
+      ports[i] = FindComDevice("ABC123", 0);
+      ++answered;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(answered, 0);  // none answered from the empty list
+  fake::LoaderUnlock();
+  for (std::thread& caller : callers) caller.join();
+  client.join();
+  for (int i = 0; i < kCallers; ++i) EXPECT_EQ(ports[i], 5) << i;
+  EXPECT_EQ(init_result, 0);
+  // The wait is on this process's own thread only.
+  EXPECT_EQ(CountCalls("WaitForSingleObject ?"), 0);
 }
 
 TEST_F(LookupTest, DuringAnInitScanNeverReadsAHalfWrittenList) {

@@ -235,6 +235,10 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
 TEST_F(ProbeToolTest, TalksToThePortsExactlyAsTheLibrarysScanDoes) {
   const auto arrange = [] {
     fake::Reset();
+    // The library's scan takes the device-list lock, which its load made.
+    fake::SetCallLog(false);
+    CreateDeviceListLock();
+    fake::SetCallLog(true);
     fake::SetBusy(1);
     fake::Attach(2, fake::Modem("A"));
     fake::Attach(5, ErrorOn("ATI92\r"));

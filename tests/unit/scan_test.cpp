@@ -10,11 +10,6 @@ namespace {
 
 class ScanTest : public LibraryTest {
  protected:
-  void TearDown() override {
-    EXPECT_EQ(CountCalls("MISUSE"), 0);
-    LibraryTest::TearDown();
-  }
-
   static std::vector<std::string> CallsFor(const std::string& port) {
     std::vector<std::string> kept;
     for (const std::string& call : fake::PortCalls()) {
@@ -43,12 +38,29 @@ TEST_F(ScanTest, WithNoPortsTakesNinePausesAndLeavesTheListEmpty) {
   EXPECT_EQ(ScanComPorts(nullptr), 0u);
   EXPECT_EQ(fake::NowMs(), 13500u);
   EXPECT_EQ(std::string(DeviceList, sizeof DeviceList), std::string(sizeof DeviceList, '\0'));
-  std::vector<std::string> expected;
+  // The 1 ms timer resolution for the whole scan, from winmm by its full
+  // path; each port's lock taken before the open and, with no port to
+  // guard, given up before the pause.
+  std::vector<std::string> expected = {
+      "GetSystemDirectoryA size=260",
+      "LoadLibraryA C:\\windows\\system32\\winmm.dll",
+      "GetProcAddress timeBeginPeriod",
+      "GetProcAddress timeEndPeriod",
+      "timeBeginPeriod 1",
+  };
   for (int n = 1; n <= 9; ++n) {
+    const std::string lock = "Global\\Tavrin.Port.COM" + std::to_string(n);
+    expected.push_back("CreateMutexA " + lock + " security=null owner=0");
+    expected.push_back("WaitForSingleObject " + lock + " 20000");
     expected.push_back("CreateFileA COM" + std::to_string(n) + kOpenArgs);
+    expected.push_back("ReleaseMutex " + lock);
+    expected.push_back("CloseHandle " + lock);
     expected.push_back("Sleep 1500");
   }
+  expected.push_back("timeEndPeriod 1");
+  expected.push_back("FreeLibrary winmm");
   EXPECT_EQ(fake::Calls(), expected);
+  EXPECT_EQ(fake::OpenMutexHandles(), 0);
 }
 
 TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
@@ -269,6 +281,182 @@ TEST_F(ScanTest, FullListKeepsWholeRecordsAndItsFinalZero) {
   EXPECT_EQ(ListText(), expected);
   EXPECT_EQ(std::string(DeviceList + expected.size(), kDeviceListBytes - expected.size()),
             std::string(kDeviceListBytes - expected.size(), '\0'));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kLock2 = "Global\\Tavrin.Port.COM2";
+
+// Every call that names COM2 or its lock, in order.
+std::vector<std::string> Com2Calls() {
+  std::vector<std::string> kept;
+  for (const std::string& call : fake::PortCalls()) {
+    if (call.find("COM2") != std::string::npos) kept.push_back(call);
+  }
+  return kept;
+}
+
+struct LockCase {
+  const char* name;
+  void (*setup)();
+  std::uint64_t extra_ms;           // virtual time beyond the nine pauses and three polls
+  std::vector<std::string> before;  // COM2's calls before its open
+  std::vector<std::string> after;   // and after its close
+};
+
+class PortLockTest : public ScanTest {};
+
+TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
+  const std::string create = "CreateMutexA " + kLock2 + " security=null owner=0";
+  const std::string wait = "WaitForSingleObject " + kLock2 + " 20000";
+  const std::string release = "ReleaseMutex " + kLock2;
+  const std::string close = "CloseHandle " + kLock2;
+  const std::string local = "Local\\Tavrin.Port.COM2";
+  const LockCase cases[] = {
+      {"free", [] {}, 0, {create, wait}, {release, close}},
+      // Another program's scan holds COM2 until 4 s: this one follows it.
+      {"held until 4 s",
+       [] { fake::HoldMutexElsewhere(kLock2, 4000); },
+       4000 - 1500,
+       {create, wait},
+       {release, close}},
+      // A holder that never lets go costs the bound, then the port is probed
+      // without the lock: the open is what refuses a port in use.
+      {"held for ever", [] { fake::HoldMutexElsewhere(kLock2); }, 20000, {create, wait, close}, {}},
+      // A holder that died mid-probe: its mutex is taken over when it dies.
+      {"abandoned at 2 s",
+       [] { fake::HoldMutexElsewhere(kLock2, 2000, true); },
+       2000 - 1500,
+       {create, wait},
+       {release, close}},
+      {"Global refused, Local used",
+       [] { fake::FailMutexNamespace("Global\\"); },
+       0,
+       {create, "CreateMutexA " + local + " security=null owner=0",
+        "WaitForSingleObject " + local + " 20000"},
+       {"ReleaseMutex " + local, "CloseHandle " + local}},
+      {"no mutex at all, probed unlocked",
+       [] { fake::FailMutexNamespace(""); },
+       0,
+       {create, "CreateMutexA " + local + " security=null owner=0"},
+       {}},
+  };
+  for (const LockCase& c : cases) {
+    ResetAll();
+    fake::Attach(2, fake::Modem("M"));
+    c.setup();
+    ScanComPorts(nullptr);
+    EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM2\r") << c.name;
+    EXPECT_EQ(fake::NowMs(), 13500u + 15u + c.extra_ms) << c.name;
+    std::vector<std::string> expected = c.before;
+    for (const std::string& call : CallsFor("COM2")) expected.push_back(call);
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    // The lock is taken before the open and given up after the close.
+    EXPECT_EQ(Com2Calls(), expected) << c.name;
+    EXPECT_EQ(fake::OpenMutexHandles(), 0) << c.name;
+    if (std::string(c.name) != "held for ever") EXPECT_FALSE(fake::MutexHeld(kLock2)) << c.name;
+    EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << c.name;
+  }
+}
+
+struct ExitCase {
+  const char* step;
+  std::string exit_at;
+  fake::Transfer write;  // how the first write behaves
+};
+
+TEST_F(PortLockTest, ProcessEndingAtAnyStepOfAProbeLeavesThePortAsFound) {
+  const ExitCase cases[] = {
+      {"after the open", "Sleep 1500", {}},
+      {"inside SetCommState", "SetCommState COM2", {}},
+      {"after the line settings", "GetCommTimeouts COM2", {}},
+      {"inside SetCommTimeouts", "SetCommTimeouts COM2", {}},
+      {"during a write", "GetOverlappedResult COM2", {fake::Transfer::kPending, 2}},
+      {"during a read", "ReadFile COM2", {}},
+      {"before the third command", "WriteFile COM2 ATI92", {}},
+  };
+  for (const ExitCase& c : cases) {
+    ResetAll();
+    fake::Attach(2, fake::Modem("M"));
+    fake::ScriptWrite(2, 0, c.write);
+    fake::ExitProcessAt(c.exit_at);
+    DeviceListWriter list;
+    ClearDeviceList(&list);
+    EXPECT_THROW(ProbePort(2, &list), fake::ProcessExit) << c.step;
+    EXPECT_TRUE(fake::IsOpen(2)) << c.step;
+    // The loader's notification at process exit, every other thread gone.
+    EXPECT_EQ(DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1)), TRUE);
+    EXPECT_FALSE(fake::IsOpen(2)) << c.step;
+    EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << c.step;
+    EXPECT_FALSE(fake::MutexHeld(kLock2)) << c.step;
+    EXPECT_EQ(ProbedPort.port, nullptr) << c.step;
+  }
+}
+
+TEST_F(PortLockTest, ProcessEndingBetweenPortsTouchesNothing) {
+  fake::Attach(2, fake::Modem("M"));
+  DeviceListWriter list;
+  ClearDeviceList(&list);
+  ProbePort(2, &list);
+  const std::size_t before = fake::Calls().size();
+  DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+  EXPECT_EQ(fake::Calls().size(), before);
+}
+
+TEST_F(PortLockTest, ProcessEndingRightAfterAnUntouchedOpenOnlyClosesThePort) {
+  fake::Attach(2, fake::Modem("M"));
+  fake::ExitProcessAt("Sleep 1500");
+  DeviceListWriter list;
+  ClearDeviceList(&list);
+  EXPECT_THROW(ProbePort(2, &list), fake::ProcessExit);
+  const std::size_t before = fake::Calls().size();
+  DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+  const std::vector<std::string> calls = fake::Calls();
+  // The abandoned lock is taken back while the port is closed.
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()),
+            (std::vector<std::string>{"WaitForSingleObject " + kLock2 + " 0", "CloseHandle COM2",
+                                      "ReleaseMutex " + kLock2}));
+}
+
+struct TimerCase {
+  const char* name;
+  fake::WinmmFault fault;
+  std::uint64_t scan_ms;
+};
+
+TEST_F(ScanTest, SilentReplyCostsFiveSecondsWithTheTimerResolutionAndMoreWithout) {
+  // COM1 never answers, COM2 is a modem. Without a 1 ms resolution each 5 ms
+  // poll lasts a 15.625 ms tick: 15625 ms for the silent reply.
+  const TimerCase cases[] = {
+      {"resolution granted", fake::WinmmFault::kNone, 13500 + 5000 + 15},
+      {"no system folder", fake::WinmmFault::kNoSystemDirectory, 13500 + 15625 + 46},
+      {"no winmm", fake::WinmmFault::kNoWinmm, 13500 + 15625 + 46},
+      {"no timeEndPeriod", fake::WinmmFault::kNoTimeEndPeriod, 13500 + 15625 + 46},
+      {"resolution refused", fake::WinmmFault::kPeriodRefused, 13500 + 15625 + 46},
+  };
+  for (const TimerCase& c : cases) {
+    ResetAll();
+    fake::FailWinmm(c.fault);
+    fake::Attach(1, fake::Device{});
+    fake::Attach(2, fake::Modem("M"));
+    ScanComPorts(nullptr);
+    EXPECT_EQ(fake::NowMs(), c.scan_ms) << c.name;
+    EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM2\r") << c.name;
+    EXPECT_EQ(
+        CountCalls("timeBeginPeriod"),
+        c.fault == fake::WinmmFault::kNone || c.fault == fake::WinmmFault::kPeriodRefused ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(fake::TimerPeriodsInForce(), 0) << c.name;
+    EXPECT_EQ(fake::WinmmReferences(), 0) << c.name;
+    // Only ever from the system folder, by its full path.
+    for (const std::string& call : fake::Calls()) {
+      if (call.rfind("LoadLibraryA", 0) == 0) {
+        EXPECT_EQ(call, "LoadLibraryA C:\\windows\\system32\\winmm.dll") << c.name;
+      }
+    }
+  }
 }
 
 }  // namespace

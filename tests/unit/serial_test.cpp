@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library_fixture.h"
+#include "probe/timer_resolution.h"
 
 namespace {
 
@@ -30,8 +31,21 @@ TEST(EndsWithOkTest, JudgesOnlyTheFourthAndThirdLastCharacters) {
   for (const OkCase& c : cases) EXPECT_EQ(EndsWithOk(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// The read as a scan runs it: with the 1 ms timer resolution in force.
 class ReadReplyTest : public LibraryTest {
  protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override {
+    EndFineTimer(timer_);
+    LibraryTest::TearDown();
+  }
+  void ResetAll() {
+    LibraryTest::ResetAll();
+    timer_ = BeginFineTimer();
+    ASSERT_EQ(fake::TimerPeriodsInForce(), 1);
+  }
+  TimerResolution timer_{};
+
   // Attaches a device that answers "Q" with reply, opens it, sends "Q".
   HANDLE Ask(fake::Reply reply, bool echo = false) {
     fake::Device device;

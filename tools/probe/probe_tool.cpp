@@ -11,6 +11,7 @@
 #include "lookup/search.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
+#include "probe/timer_resolution.h"
 #include "tools/probe/port_report.h"
 #include "tools/probe/render.h"
 
@@ -136,6 +137,9 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
                    (first == last ? "COM" + std::to_string(first) : "COM1 to COM9") +
                    " as Tavrin.dll does: 1.5 s per port, up to 5 s more per silent reply.\n\n");
   }
+  // The library's scan polls at the timer resolution it asks for; so does
+  // this one, or its timings would not be the library's.
+  const TimerResolution timer = BeginFineTimer();
   for (int number = first; number <= last; ++number) {
     PortRecorder recorder(number);
     const std::size_t before = list.position;
@@ -147,6 +151,7 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
     found = found || report.status == PortStatus::kFound;
     Write(out, options.json ? PortJson(report) : PortText(report));
   }
+  EndFineTimer(timer);
 
   const std::string device_list(DeviceList, strnlen(DeviceList, kDeviceListBytes));
   if (!options.json) WriteParagraph(out, DeviceListText(device_list));
