@@ -88,10 +88,17 @@ if(TAVRIN_E2E)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
-      init_during_scan free_during_scan find_tool probe_tool)
+      init_during_scan free_during_scan exit_during_scan own_copies init_races_lookups
+      find_tool probe_tool)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
   if(TAVRIN_WOW64_BUILD)
     e2e_scenario(e2e_wow64_road road ${TAVRIN_WOW64_BUILD} wow64-)
+    # A 64-bit and a 32-bit program, each with its own DLL, in one prefix.
+    add_test(NAME e2e_mixed_architectures
+      COMMAND ${e2e_env} E2E_BIN=${TAVRIN_WINDOWS_BUILD} E2E_BIN2=${TAVRIN_WOW64_BUILD}
+        E2E_SCENARIO=mixed_architectures bash ${PROJECT_SOURCE_DIR}/tests/e2e/own_copies.sh)
+    set_tests_properties(e2e_mixed_architectures PROPERTIES FIXTURES_REQUIRED wine_prefix
+      LABELS e2e TIMEOUT 400)
   endif()
 endif()

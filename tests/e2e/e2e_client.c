@@ -9,6 +9,8 @@
  *                                        both called through their ordinals
  *   e2e_client init DELAY_MS             Init, DELAY_MS after loading
  *   e2e_client free DELAY_MS LINGER_MS   FreeLibrary during the scan, then live on
+ *   e2e_client exit DELAY_MS             return from main DELAY_MS after loading,
+ *                                        ending the process during the scan
  *   e2e_client idle MS                   load nothing, sleep MS (a CPU baseline)
  *   e2e_client loadtime DLL              how long LoadLibraryA of DLL takes
  * Every mode ends with the process's CPU time, "cpu_ms N".
@@ -149,6 +151,10 @@ int main(int argc, char** argv) {
     started_ms = Elapsed();
     result = init_by_name();
     printf("init %d started_ms %lu ended_ms %lu\n", result, started_ms, Elapsed());
+  } else if (argc >= 3 && strcmp(argv[1], "exit") == 0) {
+    if (!Load()) return 3;
+    Sleep((DWORD)atol(argv[2]));
+    printf("exiting_ms %lu\n", Elapsed());
   } else if (argc >= 4 && strcmp(argv[1], "free") == 0) {
     if (!Load()) return 3;
     Sleep((DWORD)atol(argv[2]));
