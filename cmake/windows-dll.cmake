@@ -25,6 +25,13 @@ target_compile_options(Tavrin PRIVATE ${TAVRIN_WARNINGS} -fno-exceptions -fno-rt
 # --kill-at drops the @N decoration from exported names; the .def file alone
 # decides what is exported.
 target_link_options(Tavrin PRIVATE -static-libgcc -static-libstdc++ -Wl,--kill-at -s)
+# The toolchain's crtbegin.o registers the DLL's unwind tables, and on x86
+# looks for a libgcc_s_dw2-1.dll in the process to do it with, pinning that
+# DLL with LoadLibraryA under the loader lock. The library throws no
+# exceptions and unwinds nothing, so it links the DLL start file alone.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=dllcrt2.o
+  OUTPUT_VARIABLE TAVRIN_DLL_START_FILE OUTPUT_STRIP_TRAILING_WHITESPACE)
+target_link_options(Tavrin PRIVATE -nostartfiles ${TAVRIN_DLL_START_FILE})
 target_link_libraries(Tavrin PRIVATE user32)
 
 # Import libraries: the symbols that callers' compilers emit (stdcall-

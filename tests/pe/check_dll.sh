@@ -45,9 +45,17 @@ entries=$(sed -n '/Export Address Table -- Ordinal Base/,/^$/p' <<<"$headers" | 
 lowest=$(printf '%s\n' "$@" | cut -d: -f1 | sort -n | head -n1)
 [ "$base" = "$lowest" ] || fail "ordinal base $base, expected $lowest"
 
-# Imports: nothing a user would have to ship beside the DLL.
+# Imports: nothing a user would have to ship beside the DLL, and exactly the
+# functions imports.txt lists for this architecture.
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.DLL MSVCRT.DLL USER32.DLL " ] || fail "imports are [$imports]"
+case $pointer_bytes in 4) arch=x86 ;; *) arch=x64 ;; esac
+functions=$(awk '/DLL Name:/ { dll = toupper($3) }
+  /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll, $3 }' <<<"$headers" | sort)
+listed=$(awk -v arch="$arch" '!/^#/ && NF >= 2 && (NF == 2 || $3 == arch) { print $1, $2 }' \
+  "$(dirname "$0")/imports.txt" | sort)
+[ "$functions" = "$listed" ] ||
+  fail "imported functions differ from imports.txt: $(diff <(echo "$listed") <(echo "$functions") | grep '^[<>]' | tr '\n' ' ')"
 
 # The shared section: a handle, then a 32-bit flag, padded to the handle's
 # alignment (8 bytes on x86, 16 on x64); writable, shared, zero.
