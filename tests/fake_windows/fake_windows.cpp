@@ -37,6 +37,8 @@ struct Port {
   bool open = false;
   int opens = 0;
   bool fail_settings[4] = {};  // indexed by fake::SettingsCall
+  int fail_settings_nth[4] = {-1, -1, -1, -1};
+  int settings_calls[4] = {};
   fake::LineState line = fake::InitialLineState();
   std::deque<Arrival> input;
   std::string written;
@@ -248,8 +250,11 @@ BOOL StartPending(Port* port, const fake::Transfer& transfer, bool is_read, char
   return FALSE;
 }
 
-bool Fails(const Port& port, fake::SettingsCall call) {
-  return port.fail_settings[static_cast<int>(call)];
+// Counts the call, and says whether it fails.
+bool Fails(Port& port, fake::SettingsCall call) {
+  const int kind = static_cast<int>(call);
+  const int nth = port.settings_calls[kind]++;
+  return port.fail_settings[kind] || port.fail_settings_nth[kind] == nth;
 }
 
 Mutex* FindOrMakeMutex(const std::string& name) {
@@ -439,6 +444,11 @@ void ScriptRead(int port, int call, Transfer transfer) {
 void FailSettingsCall(int port, SettingsCall call) {
   Guard g(world.lock);
   world.ports[port - 1].fail_settings[static_cast<int>(call)] = true;
+}
+
+void FailSettingsCallOnce(int port, SettingsCall call, int nth) {
+  Guard g(world.lock);
+  world.ports[port - 1].fail_settings_nth[static_cast<int>(call)] = nth;
 }
 
 void SetDosDevices(std::vector<std::string> names) {
@@ -665,12 +675,15 @@ BOOL WINAPI SetCommState(HANDLE file, DCB* dcb) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
+  // The settings change before the call is logged, so that a process
+  // ending inside the call leaves them changed.
+  const bool fails = Fails(*port, fake::SettingsCall::kSetCommState);
+  if (!fails) port->line.dcb = *dcb;
   LOG("SetCommState " + PortName(index));
-  if (Fails(*port, fake::SettingsCall::kSetCommState)) {
+  if (fails) {
     last_error = ERROR_GEN_FAILURE;
     return FALSE;
   }
-  port->line.dcb = *dcb;
   return TRUE;
 }
 
@@ -693,12 +706,15 @@ BOOL WINAPI SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
+  // The settings change before the call is logged, so that a process
+  // ending inside the call leaves them changed.
+  const bool fails = Fails(*port, fake::SettingsCall::kSetCommTimeouts);
+  if (!fails) port->line.timeouts = *timeouts;
   LOG("SetCommTimeouts " + PortName(index));
-  if (Fails(*port, fake::SettingsCall::kSetCommTimeouts)) {
+  if (fails) {
     last_error = ERROR_GEN_FAILURE;
     return FALSE;
   }
-  port->line.timeouts = *timeouts;
   return TRUE;
 }
 

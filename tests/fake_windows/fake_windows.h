@@ -75,6 +75,9 @@ void ScriptRead(int port, int call, Transfer transfer);
 // are called on it.
 enum class SettingsCall { kGetCommState, kSetCommState, kGetCommTimeouts, kSetCommTimeouts };
 void FailSettingsCall(int port, SettingsCall call);
+// Fails only the nth (0-based) such call on the port: 1 for SetCommState or
+// SetCommTimeouts is the one that puts the found settings back.
+void FailSettingsCallOnce(int port, SettingsCall call, int nth);
 
 void FailCreateThread();
 void FailGetModuleHandleEx();

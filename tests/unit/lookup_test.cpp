@@ -28,10 +28,10 @@ struct LookupCase {
 
 TEST_F(LookupTest, NamesAndIndexesAgainstAListOfDevices) {
   SetList(
-      "\r\nXYZ\r\n@@COM2\r"            // COM2: XYZ
-      "\r\n*XYZ B\\C\r\n@@COM4\r"      // COM4: *XYZ and B\C
-      "\r\nABC123 ABC123\r\n@@COM7\r"  // COM7: the pattern twice in one identity
-      "\r\nXAAAY\r\n@@COM9\r");        // COM9: occurrences that would overlap
+      "\r\nXYZ Q\r\n@@COM2\r"           // COM2: XYZ and Q
+      "\r\n*XYZ B\\C B\\Q\r\n@@COM4\r"  // COM4: *XYZ, B\C and B\Q
+      "\r\nABC123 ABC123\r\n@@COM7\r"   // COM7: the pattern twice in one identity
+      "\r\nXAAAY\r\n@@COM9\r");         // COM9: occurrences that would overlap
   const LookupCase cases[] = {
       {"XYZ", 0, 2},
       {"*XYZ", 0, 2},
@@ -42,6 +42,7 @@ TEST_F(LookupTest, NamesAndIndexesAgainstAListOfDevices) {
       {"\\*XYZ", 0, 4},  // no stripping of the asterisk after a backslash
       {"\\XYZ", 0, 2},
       {"A\\B\\C", 0, 4},  // everything after the first backslash
+      {"A\\B\\Q", 0, 4},  // B\Q, not the Q after the last backslash
       {"*A\\B", 0, 4},    // the backslash rule first: searches B
       {"ABC123", 0, 7},
       {"ABC123", 1, 7},

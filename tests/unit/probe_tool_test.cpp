@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,19 @@ const std::string kFoundAt =
     "{\"baud\": 9600, \"data_bits\": 7, \"parity\": \"even\", \"stop_bits\": 2, \"cts\": false, "
     "\"dsr\": false}";
 
+// A port found with output flow control on CTS but not on DSR, so that the
+// two fields cannot stand in for each other.
+const std::string kFoundAtCts =
+    "{\"baud\": 9600, \"data_bits\": 7, \"parity\": \"even\", \"stop_bits\": 2, \"cts\": true, "
+    "\"dsr\": false}";
+
+void StartWithCtsFlow(int port) {
+  fake::LineState line = fake::InitialLineState();
+  line.dcb.fOutxCtsFlow = 1;
+  line.dcb.fOutxDsrFlow = 0;
+  fake::SetLine(port, line);
+}
+
 struct PortCase {
   const char* name;
   void (*arrange)();
@@ -101,9 +115,10 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
       {"refuses the line settings",
        [] {
          fake::Attach(4, fake::Modem("X"));
+         StartWithCtsFlow(4);
          fake::FailSettingsCall(4, fake::SettingsCall::kSetCommState);
        },
-       "{\"port\": \"COM4\", \"status\": \"refused\", \"error\": 31, \"found_at\": " + kFoundAt +
+       "{\"port\": \"COM4\", \"status\": \"refused\", \"error\": 31, \"found_at\": " + kFoundAtCts +
            ", \"exchanges\": [], \"record\": null, \"restored\": true}"},
       {"time-outs cannot be set",
        [] {
@@ -182,29 +197,102 @@ TEST_F(ProbeToolTest, ReportsWhatTheReadsStoredOfAnOverlongReply) {
   EXPECT_EQ(run.status, 1);
 }
 
-TEST_F(ProbeToolTest, ShowsAFailingPortInWords) {
-  fake::Attach(3, ErrorOn("AT&F2\r"));
-  const Outcome run = Probe({"--port", "3"});
-  const std::vector<std::string> expected = {
-      "Probing COM3 as Tavrin.dll does: 1.5 s per port, up to 5 s more per silent reply.",
-      "",
-      "COM3  failed",
+struct WordsCase {
+  const char* name;
+  void (*arrange)();
+  std::vector<std::string> port_lines;  // the port's lines after its status line
+  std::string restore_line;
+};
+
+TEST_F(ProbeToolTest, EachPortInWords) {
+  const std::string found_at =
       "      found at 9600 baud, 7 data bits, parity even, 2 stop bit(s), CTS flow control off, "
-      "DSR flow control off",
+      "DSR flow control off";
+  const std::vector<std::string> modem = {
+      found_at,
       "      sent \"AT\\r\", received \"\\r\\nOK\\r\\n\" in 5 ms: OK",
-      "      sent \"AT&F2\\r\", received \"\\r\\nERROR\\r\\n\" in 5000 ms: no OK ending, the "
-      "dialogue stops here",
-      "      settings as found, port closed",
-      "",
-      "device list: empty",
+      "      sent \"AT&F2\\r\", received \"\\r\\nOK\\r\\n\" in 5 ms: OK",
+      "      sent \"ATI92\\r\", received \"\\r\\nM\\r\\n\\r\\nOK\\r\\n\" in 5 ms: OK",
+      "      stored \"\\r\\nM\\r\\n\\r\\n@@COM3\\r\"",
   };
-  EXPECT_EQ(Lines(run.out), expected);
+  const std::string restored = "      settings as found, port closed";
+  const std::string not_restored = "      the settings could NOT be put back; port closed";
+  const WordsCase cases[] = {
+      {"ERROR to AT&F2",
+       [] { fake::Attach(3, ErrorOn("AT&F2\r")); },
+       {found_at, "      sent \"AT\\r\", received \"\\r\\nOK\\r\\n\" in 5 ms: OK",
+        "      sent \"AT&F2\\r\", received \"\\r\\nERROR\\r\\n\" in 5000 ms: no OK ending, the "
+        "dialogue stops here"},
+       restored},
+      {"found", [] { fake::Attach(3, fake::Modem("M")); }, modem, restored},
+      {"found, the time-outs not put back",
+       [] {
+         fake::Attach(3, fake::Modem("M"));
+         fake::FailSettingsCallOnce(3, fake::SettingsCall::kSetCommTimeouts, 1);
+       },
+       modem, not_restored},
+      {"found, the line settings not put back",
+       [] {
+         fake::Attach(3, fake::Modem("M"));
+         fake::FailSettingsCallOnce(3, fake::SettingsCall::kSetCommState, 1);
+       },
+       modem, not_restored},
+  };
+  for (const WordsCase& c : cases) {
+    SetUp();
+    c.arrange();
+    const Outcome run = Probe({"--port", "3"});
+    std::vector<std::string> expected = {
+        "Probing COM3 as Tavrin.dll does: 1.5 s per port, up to 5 s more per silent reply.", "",
+        std::string("COM3  ") + (std::string(c.name).rfind("found", 0) == 0 ? "found" : "failed")};
+    expected.insert(expected.end(), c.port_lines.begin(), c.port_lines.end());
+    expected.push_back(c.restore_line);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), expected.size()) << c.name << run.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected)
+        << c.name;
+  }
+}
+
+TEST_F(ProbeToolTest, FullListInWordsOneRecordALineAndTheDeviceThatDidNotFit) {
+  // Three records of 613 bytes fill the list; the fourth no longer fits.
+  for (int n = 1; n <= 4; ++n) fake::Attach(n, fake::Modem(std::string(600, 'a' + n)));
+  fake::Attach(6, fake::Modem("B"));
+  const Outcome run = Probe({});
+  const std::vector<std::string> lines = Lines(run.out);
+  const auto line_of = [&](const std::string& start) {
+    for (const std::string& line : lines) {
+      if (line.rfind(start, 0) == 0) return line;
+    }
+    return std::string("(none)");
+  };
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.rfind("      stored", 0) == 0; }),
+      4);
+  EXPECT_EQ(line_of("      not stored"),
+            "      not stored: the device list has no room left for it");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "      not stored: the device list has no room left for it"),
+            1);
+  // The list has room for COM6's short record after all.
+  EXPECT_NE(line_of("      stored \"\\r\\nB"), "(none)");
+  // One record a line, each ending in its carriage return.
+  const auto header =
+      std::find(lines.begin(), lines.end(), "device list (1853 of 2000 bytes), one record a line:");
+  ASSERT_NE(header, lines.end()) << run.out;
+  ASSERT_GE(lines.end() - header, 5);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(header[n], "  \"\\r\\n" + std::string(600, 'a' + n) + "\\r\\n\\r\\n@@COM" +
+                             std::to_string(n) + "\\r\"");
+  }
+  EXPECT_EQ(header[4], "  \"\\r\\nB\\r\\n\\r\\n@@COM6\\r\"");
 }
 
 TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
   fake::SetBusy(1);
   fake::Attach(8, fake::Modem("ABC123"));
-  fake::SetDosDevices({"COM1", "COM12", "LPT1", "COM10", "COMX", "COM8", "COM10"});
+  fake::SetDosDevices({"COM1", "COM12", "LPT1", "COM10", "COMX", "COM8", "COM9", "COM10"});
   const Outcome run = Probe({"--json", "*ABC", "0"});
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 11u) << run.out;
