@@ -2,8 +2,9 @@
  * tavrin-find NAME [INDEX] [--init]
  *
  * Asks Tavrin.dll on which COM port the device NAME is attached and prints
- * it as COMn (exit 0), or says that no device matched (exit 1). Bad
- * arguments print the usage (exit 2). Uses nothing but the public header and
+ * it as COMn (exit 0), or says that no device matched, and why that may be
+ * (exit 1). --help, -h and /? print the usage (exit 0); bad arguments print
+ * it on stderr (exit 2). Uses nothing but the public header and
  * the import library, as any program of a user's would.
  */
 #include <errno.h>
@@ -16,6 +17,8 @@
 
 enum { kExitFound = 0, kExitNoMatch = 1, kExitUsage = 2 };
 static const DWORD kProgressIntervalMs = 1000;
+/* No scan of the library ends sooner: nine ports, a 1.5 s pause each. */
+static const DWORD kShortestScanMs = 13500;
 
 struct Query {
   const char* name;
@@ -31,14 +34,20 @@ static DWORD WINAPI RunQuery(LPVOID parameter) {
   return 0;
 }
 
-static int Usage(void) {
+static void PrintUsage(FILE* to) {
   fputs(
       "usage: tavrin-find NAME [INDEX] [--init]\n"
-      "  Prints the COM port of the INDEX-th (default 0, the first) device whose\n"
-      "  identification contains NAME (also accepted: *NAME, PREFIX\\NAME).\n"
+      "  Prints the COM port that FindComDevice(NAME, INDEX) answers: the port of\n"
+      "  the INDEX-th (default 0, the first) occurrence of NAME in the text of all\n"
+      "  the devices found (also accepted: *NAME, PREFIX\\NAME). INDEX counts\n"
+      "  occurrences, not devices, and must not be negative.\n"
       "  --init  scan the ports again in this process before asking\n"
       "exit status: 0 found, 1 no device matched, 2 bad arguments\n",
-      stderr);
+      to);
+}
+
+static int Usage(void) {
+  PrintUsage(stderr);
   return kExitUsage;
 }
 
@@ -47,7 +56,9 @@ static int ParseIndex(const char* text, int* index) {
   long value;
   errno = 0;
   value = strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+  /* The library answers a negative index with the first device whatever the
+     name: never what a user of this tool means. */
+  if (end == text || *end != '\0' || errno == ERANGE || value < 0 || value > INT_MAX) {
     return 0;
   }
   *index = (int)value;
@@ -86,10 +97,17 @@ static void RunWithProgress(struct Query* query) {
 }
 
 int main(int argc, char** argv) {
+  /* The DLL was loaded, and its scan started, just before main. */
+  const DWORD loaded_ms = GetTickCount();
   struct Query query = {NULL, 0, 0, 0};
   int positional = 0;
   int i;
   for (i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0 ||
+        strcmp(argv[i], "/?") == 0) {
+      PrintUsage(stdout);
+      return kExitFound;
+    }
     if (strcmp(argv[i], "--init") == 0) {
       query.run_init = 1;
     } else if (strncmp(argv[i], "--", 2) == 0 || strcmp(argv[i], "-h") == 0) {
@@ -103,11 +121,20 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (query.name == NULL) return Usage();
+  if (query.name == NULL || query.name[0] == '\0') return Usage();
 
   RunWithProgress(&query);
   if (query.port == 0) {
-    fprintf(stderr, "no device matched %s\n", query.name);
+    fprintf(stderr, "no device matched \"%s\" at index %d\n", query.name, query.index);
+    if (!query.run_init && GetTickCount() - loaded_ms < kShortestScanMs) {
+      /* Answered before any scan could have ended: the load started none. */
+      fputs(
+          "  This answer came at once: this process has no scan of its own, because\n"
+          "  another program had this Tavrin.dll file loaded when this one loaded it.\n"
+          "  Try again with --init, which scans in this process.\n",
+          stderr);
+    }
+    fputs("  tavrin-probe shows, port by port, why a device is or is not found.\n", stderr);
     return kExitNoMatch;
   }
   printf("COM%d\n", query.port);

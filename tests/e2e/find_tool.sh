@@ -16,21 +16,42 @@ expect_status() {
   [ "$status" = "$expected" ] || e2e_fail "tavrin-find $* exited with $status, expected $expected"
 }
 
-for bad in "" "A B C" "A 1x" "A 99999999999" "--bogus"; do
+for bad in "" "A B C" "A 1x" "A 99999999999" "A -1" "--bogus"; do
   # shellcheck disable=SC2086 # the words are the arguments
   expect_status 2 usage $bad
   e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/usage.err"
+done
+# An empty NAME is refused at once, without waiting for a scan.
+expect_status 2 empty ""
+e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/empty.err"
+for help in --help -h /?; do
+  expect_status 0 help "$help"
+  e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/help.txt"
+  [ ! -s "$E2E_WORK/help.err" ] || e2e_fail "tavrin-find $help wrote to stderr"
 done
 expect_status 0 found '*FINDME'
 e2e_expect_line '^COM4$' "$E2E_WORK/found.txt"
 e2e_expect_line 'waiting for the port scan' "$E2E_WORK/found.err"
 expect_status 1 second FINDME 1
-e2e_expect_line '^no device matched FINDME$' "$E2E_WORK/second.err"
+e2e_expect_line '^no device matched "FINDME" at index 1$' "$E2E_WORK/second.err"
+e2e_expect_line 'tavrin-probe shows' "$E2E_WORK/second.err"
+! grep -q 'at once' "$E2E_WORK/second.err" || e2e_fail "a lookup after a whole scan was called instant"
 [ ! -s "$E2E_WORK/second.txt" ] || e2e_fail "a failed search printed on stdout: $(cat "$E2E_WORK/second.txt")"
 expect_status 0 init 'ROOT\FINDME' --init
 e2e_expect_line '^COM4$' "$E2E_WORK/init.txt"
+# A second tavrin-find while the first still has the DLL loaded gets no scan
+# of its own: it answers at once, and says so.
+find_tool "$E2E_WORK/holder" '*FINDME' &
+holder=$!
+sleep 3
+expect_status 1 late '*FINDME'
+e2e_expect_line 'this process has no scan of its own' "$E2E_WORK/late.err"
+e2e_expect_line 'with --init' "$E2E_WORK/late.err"
+wait "$holder" || e2e_fail "the first of the two exited with $?"
+e2e_expect_line '^COM4$' "$E2E_WORK/holder.txt"
 e2e_stop_sim
-# Three processes, one after the other: three load-time scans and one Init.
-e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4)"
+# Three processes, one after the other: three load-time scans and one Init;
+# then one more load-time scan, that of the first of the two at once.
+e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4 5)"
 e2e_expect_settings
 e2e_finish

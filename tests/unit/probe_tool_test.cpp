@@ -364,9 +364,6 @@ TEST_F(ProbeToolTest, LookupSaysWhereThePatternMatched) {
       {{"*XY"},
        "FindComDevice(\"*XY\", 0) answers 0\n      searched for \"XY\", which does not occur in "
        "the list\n"},
-      {{"XY", "-1"},
-       "FindComDevice(\"XY\", -1) answers 2 (COM2)\n      searched for \"XY\"; a negative index "
-       "counts no occurrence and takes the first port marker, port marker at byte 11\n"},
   };
   for (const LookupCase& c : cases) {
     SetUp();
@@ -400,6 +397,7 @@ TEST_F(ProbeToolTest, ExitStatusAndBadArguments) {
       {{"--verbose"}, 2},
       {{"--help"}, 2},
       {{"ABC", "one"}, 2},
+      {{"ABC", "-1"}, 2},  // the library's answer to a negative index ignores the name
       {{"ABC", "0", "extra"}, 2},
   };
   for (const ExitCase& c : cases) {
@@ -408,10 +406,18 @@ TEST_F(ProbeToolTest, ExitStatusAndBadArguments) {
     const Outcome run = Probe(c.arguments);
     EXPECT_EQ(run.status, c.status) << shown;
     if (c.status == 2) {
-      EXPECT_EQ(run.err.rfind("usage: tavrin-probe", 0), 0u) << shown;
+      EXPECT_NE(run.err.find("usage: tavrin-probe"), std::string::npos) << shown;
       EXPECT_EQ(run.out, "") << shown;
     }
   }
+  // A port above COM9 is named as such, not only met with the usage, and
+  // nothing is probed.
+  const std::size_t calls = fake::Calls().size();
+  const Outcome high = Probe({"--port", "12"});
+  EXPECT_EQ(high.status, 2);
+  EXPECT_EQ(high.err.rfind("tavrin-probe: COM12 is above COM9: Tavrin.dll never probes it.", 0), 0u)
+      << high.err;
+  EXPECT_EQ(fake::Calls().size(), calls);
 }
 
 struct EscapeCase {

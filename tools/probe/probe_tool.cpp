@@ -24,6 +24,7 @@ struct Options {
   bool json = false;
   const char* name = nullptr;
   int index = 0;
+  std::string problem;  // said before the usage, when there is more to say
 };
 
 void Usage(std::FILE* err) {
@@ -34,7 +35,8 @@ void Usage(std::FILE* err) {
       "  command with the reply as received, the record stored, the restore.\n"
       "  --port N  probe only COMN (1 to 9)\n"
       "  --json    one JSON object per line on stdout, nothing else\n"
-      "  NAME [INDEX]  also show what FindComDevice(NAME, INDEX) would answer\n"
+      "  NAME [INDEX]  also show what FindComDevice(NAME, INDEX) would answer;\n"
+      "                INDEX counts occurrences in the device list, from 0\n"
       "exit status: 0 a device was found (with NAME: the lookup answered a port),\n"
       "             1 otherwise, 2 bad arguments\n",
       err);
@@ -58,7 +60,14 @@ bool Parse(int argc, char** argv, Options* options) {
     if (std::strcmp(argument, "--json") == 0) {
       options->json = true;
     } else if (std::strcmp(argument, "--port") == 0) {
-      if (i + 1 >= argc || !ParseInt(argv[++i], kFirstPort, kLastPort, &options->only_port)) {
+      if (i + 1 >= argc || !ParseInt(argv[++i], kFirstPort, INT_MAX, &options->only_port)) {
+        return false;
+      }
+      if (options->only_port > kLastPort) {
+        options->problem = "COM" + std::to_string(options->only_port) +
+                           " is above COM9: Tavrin.dll never probes it. Give the port a number "
+                           "from 1 to 9 in Device Manager (the port's Properties, Port Settings, "
+                           "Advanced, COM Port Number).";
         return false;
       }
     } else if (std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0) {
@@ -66,7 +75,9 @@ bool Parse(int argc, char** argv, Options* options) {
     } else if (positional == 0) {
       options->name = argument;
       ++positional;
-    } else if (positional == 1 && ParseInt(argument, INT_MIN, INT_MAX, &options->index)) {
+    } else if (positional == 1 && ParseInt(argument, 0, INT_MAX, &options->index)) {
+      // Not negative: the library answers a negative index with the first
+      // device whatever the name, never what a user of this tool means.
       ++positional;
     } else {
       return false;
@@ -121,6 +132,7 @@ std::vector<std::string> PortsOutsideRange() {
 int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
   Options options;
   if (!Parse(argc, argv, &options)) {
+    if (!options.problem.empty()) std::fprintf(err, "tavrin-probe: %s\n", options.problem.c_str());
     Usage(err);
     return kExitUsage;
   }

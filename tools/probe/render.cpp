@@ -240,10 +240,9 @@ std::string LookupText(const LookupAnswer& answer) {
     out += ", counted occurrence at byte " + std::to_string(answer.match_offset) + " of the list";
   } else if (answer.index > 0) {
     out += ", which occurs fewer than " + std::to_string(answer.index + 1) + " times in the list";
-  } else if (answer.index == 0) {
-    out += ", which does not occur in the list";
   } else {
-    out += "; a negative index counts no occurrence and takes the first port marker";
+    // The tool refuses a negative index, so 0 is the only other.
+    out += ", which does not occur in the list";
   }
   if (answer.marker_offset >= 0) {
     out += ", port marker at byte " + std::to_string(answer.marker_offset);
