@@ -37,6 +37,18 @@ target_link_libraries(probe_tool_tests PRIVATE tavrin_probe_traced GTest::gtest_
 gtest_discover_tests(probe_tool_tests)
 add_test(NAME clang_format COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check_format.sh)
 
+# The language bindings of the kit, each with the toolchain Debian has for it.
+if(NOT TAVRIN_FUZZ AND NOT TAVRIN_E2E)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME binding_python
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/bindings/test_tavrin_py.py)
+  add_test(NAME binding_csharp COMMAND bash ${PROJECT_SOURCE_DIR}/tests/bindings/check_csharp.sh
+    ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/binding-csharp)
+  add_test(NAME binding_pascal_linux
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/bindings/check_pascal_linux.sh ${PROJECT_SOURCE_DIR}
+      ${CMAKE_CURRENT_BINARY_DIR}/binding-pascal-linux)
+endif()
+
 # Serial devices on pseudo-terminals, for the DLL under Wine.
 add_executable(modem_sim tests/e2e/modem_sim.cpp)
 target_compile_options(modem_sim PRIVATE ${TAVRIN_WARNINGS})
@@ -92,6 +104,10 @@ if(TAVRIN_E2E)
       find_tool probe_tool)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
+  if(TAVRIN_E2E_WINEARCH STREQUAL "win64")
+    # Debian's fpc builds 64-bit Windows programs only.
+    e2e_scenario(e2e_pascal pascal ${TAVRIN_WINDOWS_BUILD})
+  endif()
   if(TAVRIN_WOW64_BUILD)
     e2e_scenario(e2e_wow64_road road ${TAVRIN_WOW64_BUILD} wow64-)
     # A 64-bit and a 32-bit program, each with its own DLL, in one prefix.
