@@ -1,7 +1,27 @@
 # The release package: one zip per architecture, unpacking into
 # Tavrin-<version>-<win32|win64>/ with the installed kit and the documents
 # a user reads first.
-install(FILES LICENSE README.md CHANGELOG.md DESTINATION .)
+if(TAVRIN_ARCH STREQUAL "x86")
+  set(TAVRIN_ARCH_WORDS "32-bit (x86) Windows")
+  set(TAVRIN_OTHER_PACKAGE_ARCH win64)
+else()
+  set(TAVRIN_ARCH_WORDS "64-bit (x64) Windows")
+  set(TAVRIN_OTHER_PACKAGE_ARCH win32)
+endif()
+# The kit's own README, written for whoever unpacked it.
+set(TAVRIN_KIT_README ${CMAKE_CURRENT_BINARY_DIR}/kit-README.md)
+file(READ ${PROJECT_SOURCE_DIR}/docs/kit/README.md _tavrin_kit_readme)
+string(REPLACE "@VERSION@" "${PROJECT_VERSION}" _tavrin_kit_readme "${_tavrin_kit_readme}")
+string(REPLACE "@ARCH_WORDS@" "${TAVRIN_ARCH_WORDS}" _tavrin_kit_readme "${_tavrin_kit_readme}")
+string(REPLACE "@OTHER_PACKAGE@" "${TAVRIN_OTHER_PACKAGE_ARCH}" _tavrin_kit_readme
+  "${_tavrin_kit_readme}")
+file(WRITE ${TAVRIN_KIT_README} "${_tavrin_kit_readme}")
+unset(_tavrin_kit_readme)
+install(FILES LICENSE CHANGELOG.md DESTINATION .)
+install(FILES ${TAVRIN_KIT_README} DESTINATION . RENAME README.md)
+install(FILES docs/other-languages.md DESTINATION docs)
+install(FILES bindings/Tavrin.cs bindings/Tavrin.bas bindings/Tavrin.pas bindings/tavrin.py
+  DESTINATION bindings)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tavrin)
@@ -15,3 +35,4 @@ include(CPack)
 add_test(NAME release_package
   COMMAND ${TAVRIN_KIT_ENV} bash ${PROJECT_SOURCE_DIR}/tests/kit/check_release_package.sh
     ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR} Tavrin-${PROJECT_VERSION}-${TAVRIN_PACKAGE_ARCH})
+set_tests_properties(release_package PROPERTIES TIMEOUT 300)

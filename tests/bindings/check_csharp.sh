@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiles bindings/Tavrin.cs with Mono's C# compiler and reads its P/Invoke
-# metadata back: each entry point by name, stdcall, ANSI strings, int results.
+# metadata back: each entry point by name, stdcall, ANSI strings, int results;
+# then compiles the other-languages page's C# example against it.
 # Usage: check_csharp.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source=$1
@@ -21,6 +22,11 @@ expect "FindComDevice: stdcall, ANSI, int (string lpstr, int)" \
 expect "Init: stdcall, int ()" \
   'pinvokeimpl \("Tavrin.dll" as "Init" stdcall nomangle \) default int32 Init \(\)'
 expect "FindPort helper" 'default int32 FindPort \(string identity\)'
+# The page's C# example compiles against the binding as it stands.
+awk '/^```csharp/ { inside = 1; next } /^```/ { inside = 0 } inside' \
+  "$source/docs/other-languages.md" >"$work/Example.cs"
+mcs -nologo -warnaserror -target:library -out:"$work/Example.dll" "$work/Example.cs" \
+  "$source/bindings/Tavrin.cs" || { echo "FAIL: the page's C# example does not compile"; failures=$((failures + 1)); }
 if [ "$failures" -gt 0 ]; then
   echo "--- monodis"
   echo "$il"

@@ -11,7 +11,9 @@ check_kit_layout() {
   local prefix=$1 file
   for file in bin/Tavrin.dll bin/tavrin-find.exe bin/tavrin-probe.exe include/tavrin.h \
     lib/libTavrin.dll.a \
-    lib/Tavrin.lib lib/cmake/Tavrin/TavrinConfig.cmake lib/cmake/Tavrin/TavrinConfigVersion.cmake; do
+    lib/Tavrin.lib lib/cmake/Tavrin/TavrinConfig.cmake lib/cmake/Tavrin/TavrinConfigVersion.cmake \
+    README.md CHANGELOG.md LICENSE docs/other-languages.md \
+    bindings/Tavrin.cs bindings/Tavrin.bas bindings/Tavrin.pas bindings/tavrin.py; do
     [ -f "$prefix/$file" ] || fail "$prefix lacks $file"
   done
 }
