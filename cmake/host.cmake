@@ -26,7 +26,7 @@ include(GoogleTest)
 gtest_discover_tests(unit_tests)
 # tavrin-probe over the test double: the probe sources again, traced.
 add_library(tavrin_probe_traced STATIC ${TAVRIN_PROBE_SOURCES} platform/trace.cpp
-  tools/probe/port_report.cpp tools/probe/probe_tool.cpp tools/probe/render.cpp)
+  tools/probe/loaded_copies.cpp tools/probe/port_report.cpp tools/probe/probe_tool.cpp tools/probe/render.cpp)
 target_include_directories(tavrin_probe_traced PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
 target_compile_definitions(tavrin_probe_traced PUBLIC TAVRIN_TRACE_CALLS)
 target_compile_options(tavrin_probe_traced PRIVATE ${TAVRIN_WARNINGS})

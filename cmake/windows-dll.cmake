@@ -64,7 +64,7 @@ target_link_options(tavrin-find PRIVATE -static-libgcc -s)
 
 # tavrin-probe: the library's probe and search sources once more, over the
 # traced seam, with the report around them. The DLL is not involved.
-add_executable(tavrin-probe tools/probe/main.cpp tools/probe/port_report.cpp
+add_executable(tavrin-probe tools/probe/main.cpp tools/probe/loaded_copies.cpp tools/probe/port_report.cpp
   tools/probe/probe_tool.cpp tools/probe/render.cpp platform/trace.cpp ${TAVRIN_PROBE_SOURCES})
 target_include_directories(tavrin-probe PRIVATE ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
 target_compile_definitions(tavrin-probe PRIVATE TAVRIN_TRACE_CALLS _WIN32_WINNT=0x0501

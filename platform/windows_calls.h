@@ -67,4 +67,12 @@
   X(DWORD, FormatMessageA,                                                                     \
     (DWORD flags, LPCVOID source, DWORD message, DWORD language, LPSTR buffer, DWORD size,     \
      va_list * arguments),                                                                     \
-    (flags, source, message, language, buffer, size, arguments))
+    (flags, source, message, language, buffer, size, arguments))                               \
+  X(HANDLE, CreateToolhelp32Snapshot, (DWORD flags, DWORD process_id), (flags, process_id))    \
+  X(BOOL, Process32First, (HANDLE snapshot, PROCESSENTRY32 * entry), (snapshot, entry))        \
+  X(BOOL, Process32Next, (HANDLE snapshot, PROCESSENTRY32 * entry), (snapshot, entry))         \
+  X(BOOL, Module32First, (HANDLE snapshot, MODULEENTRY32 * entry), (snapshot, entry))          \
+  X(BOOL, Module32Next, (HANDLE snapshot, MODULEENTRY32 * entry), (snapshot, entry))           \
+  X(HANDLE, GetCurrentProcess, (), ())                                                         \
+  X(DWORD, GetCurrentProcessId, (), ())                                                        \
+  X(BOOL, IsWow64Process, (HANDLE process, BOOL * wow64), (process, wow64))

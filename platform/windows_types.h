@@ -8,6 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// The process snapshots of the diagnostic tool.
+#include <tlhelp32.h>
 #define TAVRIN_REAL(name) ::name
 #else
 #include "host/windows_api_host.h"

@@ -52,6 +52,7 @@ inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 inline constexpr DWORD ERROR_IO_INCOMPLETE = 996;
 inline constexpr DWORD ERROR_IO_PENDING = 997;
@@ -145,6 +146,40 @@ struct OVERLAPPED {
 // A critical section is recursive for its owning thread, as the platform's is.
 struct CRITICAL_SECTION {
   std::recursive_mutex lock;
+};
+
+// Process snapshots (Toolhelp), ANSI forms.
+inline constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002u;
+inline constexpr DWORD TH32CS_SNAPMODULE = 0x00000008u;
+inline constexpr DWORD TH32CS_SNAPMODULE32 = 0x00000010u;
+inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_PARTIAL_COPY = 299;
+inline constexpr int MAX_MODULE_NAME32 = 255;
+
+struct PROCESSENTRY32 {
+  DWORD dwSize;
+  DWORD cntUsage;
+  DWORD th32ProcessID;
+  ULONG_PTR th32DefaultHeapID;
+  DWORD th32ModuleID;
+  DWORD cntThreads;
+  DWORD th32ParentProcessID;
+  LONG pcPriClassBase;
+  DWORD dwFlags;
+  char szExeFile[MAX_PATH];
+};
+
+struct MODULEENTRY32 {
+  DWORD dwSize;
+  DWORD th32ModuleID;
+  DWORD th32ProcessID;
+  DWORD GlblcntUsage;
+  DWORD ProccntUsage;
+  BYTE* modBaseAddr;
+  DWORD modBaseSize;
+  HMODULE hModule;
+  char szModule[MAX_MODULE_NAME32 + 1];
+  char szExePath[MAX_PATH];
 };
 
 // The functions the test double implements: exactly those of the lists in

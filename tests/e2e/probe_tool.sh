@@ -21,7 +21,7 @@ tool_lines=$(wc -l <"$E2E_WORK/sim.log")
 python3 - "$E2E_WORK/json" <<'PY' || e2e_fail "the JSON report is not what the ports hold: $(cat "$E2E_WORK/json")"
 import json, sys
 lines = [json.loads(line) for line in open(sys.argv[1])]
-assert len(lines) == 11, len(lines)
+assert len(lines) == 13, len(lines)
 ports = {p["port"]: p for p in lines[:9]}
 assert list(ports) == ["COM%d" % n for n in range(1, 10)], list(ports)
 for n in (1, 6, 7, 8, 9):
@@ -38,13 +38,22 @@ assert modem["record"] == "ATI92\r\r\nTavrin test modem ABC123\r\n\r\n@@COM2\r",
 assert error["status"] == "failed" and error["error"] is None and error["record"] is None
 assert [(e["command"], e["reply"], e["ok"]) for e in error["exchanges"]] == [
     ("AT\r", "\r\nOK\r\n", True), ("AT&F2\r", "\r\nERROR\r\n", False)], error["exchanges"]
+# ERROR came at once; the read then waited for an OK ending.
+refusal = error["exchanges"][1]
+assert refusal["bytes_ms"] < 1000 and refusal["ms"] >= 5000, refusal
 assert [(e["command"], e["reply"], e["ok"]) for e in silent["exchanges"]] == [("AT\r", "", False)]
 assert silent["exchanges"][0]["ms"] >= 5000, silent["exchanges"][0]
+assert silent["exchanges"][0]["bytes_ms"] is None, silent["exchanges"][0]
 assert lower["status"] == "failed" and len(lower["exchanges"]) == 1, lower
 assert lower["exchanges"][0]["reply"] == "\r\nok\r\n", lower["exchanges"][0]
 assert all(p["restored"] for p in lines[:9])
-assert "COM12" in lines[9]["outside_range"], lines[9]
-assert lines[10] == {"name": "*ABC123", "index": 0, "port": 2}, lines[10]
+for n in (1, 6, 7, 8, 9):
+    assert ports["COM%d" % n]["error_text"], ports["COM%d" % n]
+assert lines[9]["device_list"]["records"] == [modem["record"]], lines[9]
+assert "COM12" in lines[10]["outside_range"], lines[10]
+assert lines[11]["loaded_copies"] == [], lines[11]
+assert lines[12] == {"name": "*ABC123", "index": 0, "port": 2, "pattern": "ABC123",
+                     "match_offset": 26, "marker_offset": 36, "list_of": "all ports"}, lines[12]
 PY
 
 # The library's own scan of the same ports, for the comparison below.
@@ -58,6 +67,16 @@ probe "$E2E_WORK/text" --port 2 ABC123 || status=$?
 e2e_expect_line '^COM2  found$' "$E2E_WORK/text"
 e2e_expect_line 'sent "ATI92\\r", received "ATI92\\r\\r\\nTavrin test modem ABC123\\r\\n\\r\\nOK\\r\\n" in [0-9]+ ms: OK' "$E2E_WORK/text"
 e2e_expect_line '^FindComDevice\("ABC123", 0\) answers 2 \(COM2\)$' "$E2E_WORK/text"
+e2e_expect_line '^      \(the list of COM2 alone' "$E2E_WORK/text"
+
+# A program that has the DLL loaded is named, with the file it loaded.
+e2e_client "$E2E_WORK/holder" lookup '*ABC123' 0 &
+holder=$!
+sleep 2
+probe "$E2E_WORK/copies" --port 9 || true
+wait "$holder" || e2e_fail "the client holding the DLL exited with $?"
+e2e_expect_line '^Running programs that have a Tavrin.dll loaded:$' "$E2E_WORK/copies"
+e2e_expect_line '^  e2e_client.exe \(process [0-9]+\): .*Tavrin.dll$' "$E2E_WORK/copies"
 e2e_stop_sim
 
 # What each port received, command by command with the line settings then,

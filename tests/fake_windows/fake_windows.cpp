@@ -79,6 +79,15 @@ struct Section {
   int held = 0;
 };
 
+// A Toolhelp snapshot: the processes, or one process's modules, and how far
+// the First/Next calls have walked them.
+struct Snapshot {
+  bool of_modules = false;
+  DWORD process_id = 0;
+  std::size_t next = 0;
+  bool open = true;
+};
+
 struct World {
   std::mutex lock;
   std::condition_variable changed;
@@ -105,6 +114,9 @@ struct World {
   int timer_periods = 0;
   int winmm_references = 0;
   std::string exit_at;
+  std::vector<fake::Process> processes;
+  bool wow64 = false;
+  std::deque<Snapshot> snapshots;
 };
 
 World world;
@@ -349,6 +361,19 @@ void Reset() {
   world.timer_periods = 0;
   world.winmm_references = 0;
   world.exit_at.clear();
+  world.processes.clear();
+  world.wow64 = false;
+  world.snapshots.clear();
+}
+
+void SetProcesses(std::vector<Process> processes) {
+  Guard g(world.lock);
+  world.processes = std::move(processes);
+}
+
+void SetWow64(bool wow64) {
+  Guard g(world.lock);
+  world.wow64 = wow64;
 }
 
 void SetLine(int port, LineState line) {
@@ -620,6 +645,12 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 
 BOOL WINAPI CloseHandle(HANDLE object) {
   Guard g(world.lock);
+  for (Snapshot& snapshot : world.snapshots) {
+    if (object != &snapshot) continue;
+    if (!snapshot.open) LOG("MISUSE CloseHandle of a snapshot already closed");
+    snapshot.open = false;
+    return TRUE;
+  }
   for (MutexHandle& h : world.mutex_handles) {
     if (object != &h) continue;
     LOG("CloseHandle " + h.mutex->name);
@@ -1033,6 +1064,109 @@ void WINAPI SetLastError(DWORD error) {
 DWORD WINAPI GetTickCount() {
   Guard g(world.lock);
   return static_cast<DWORD>(NowMsLocked());
+}
+
+HANDLE WINAPI CreateToolhelp32Snapshot(DWORD flags, DWORD process_id) {
+  Guard g(world.lock);
+  Snapshot snapshot;
+  if (flags & TH32CS_SNAPPROCESS) {
+    world.snapshots.push_back(snapshot);
+    return &world.snapshots.back();
+  }
+  for (const fake::Process& process : world.processes) {
+    if (process.id != process_id) continue;
+    if (process.refuses_with != 0) {
+      last_error = process.refuses_with;
+      return INVALID_HANDLE_VALUE;
+    }
+    snapshot.of_modules = true;
+    snapshot.process_id = process_id;
+    world.snapshots.push_back(snapshot);
+    return &world.snapshots.back();
+  }
+  last_error = ERROR_INVALID_PARAMETER;
+  return INVALID_HANDLE_VALUE;
+}
+
+Snapshot* SnapshotOf(HANDLE handle, bool of_modules) {
+  for (Snapshot& snapshot : world.snapshots) {
+    if (handle == &snapshot && snapshot.open && snapshot.of_modules == of_modules) return &snapshot;
+  }
+  LOG("MISUSE a snapshot call on a handle that is no such snapshot");
+  return nullptr;
+}
+
+void CopyText(char* into, std::size_t size, const std::string& text) {
+  const std::size_t length = std::min(text.size(), size - 1);
+  std::memcpy(into, text.data(), length);
+  into[length] = '\0';
+}
+
+BOOL NextProcess(HANDLE handle, PROCESSENTRY32* entry, bool first) {
+  Guard g(world.lock);
+  Snapshot* snapshot = SnapshotOf(handle, false);
+  if (snapshot == nullptr) return FALSE;
+  if (entry->dwSize != sizeof(PROCESSENTRY32)) LOG("MISUSE PROCESSENTRY32 without its dwSize");
+  if (first) snapshot->next = 0;
+  // The snapshot lists this process too, after the others.
+  const std::size_t count = world.processes.size() + 1;
+  if (snapshot->next >= count) {
+    last_error = ERROR_NO_MORE_FILES;
+    return FALSE;
+  }
+  const std::size_t at = snapshot->next++;
+  const bool own = at == world.processes.size();
+  entry->th32ProcessID = own ? fake::kOwnProcessId : world.processes[at].id;
+  CopyText(entry->szExeFile, sizeof entry->szExeFile,
+           own ? "tavrin-probe.exe" : world.processes[at].program);
+  return TRUE;
+}
+
+BOOL NextModule(HANDLE handle, MODULEENTRY32* entry, bool first) {
+  Guard g(world.lock);
+  Snapshot* snapshot = SnapshotOf(handle, true);
+  if (snapshot == nullptr) return FALSE;
+  if (entry->dwSize != sizeof(MODULEENTRY32)) LOG("MISUSE MODULEENTRY32 without its dwSize");
+  if (first) snapshot->next = 0;
+  for (const fake::Process& process : world.processes) {
+    if (process.id != snapshot->process_id) continue;
+    if (snapshot->next >= process.modules.size()) break;
+    const std::string& path = process.modules[snapshot->next++];
+    CopyText(entry->szExePath, sizeof entry->szExePath, path);
+    CopyText(entry->szModule, sizeof entry->szModule, path.substr(path.find_last_of('\\') + 1));
+    entry->th32ProcessID = process.id;
+    return TRUE;
+  }
+  last_error = ERROR_NO_MORE_FILES;
+  return FALSE;
+}
+
+BOOL WINAPI Process32First(HANDLE snapshot, PROCESSENTRY32* entry) {
+  return NextProcess(snapshot, entry, true);
+}
+BOOL WINAPI Process32Next(HANDLE snapshot, PROCESSENTRY32* entry) {
+  return NextProcess(snapshot, entry, false);
+}
+BOOL WINAPI Module32First(HANDLE snapshot, MODULEENTRY32* entry) {
+  return NextModule(snapshot, entry, true);
+}
+BOOL WINAPI Module32Next(HANDLE snapshot, MODULEENTRY32* entry) {
+  return NextModule(snapshot, entry, false);
+}
+
+HANDLE WINAPI GetCurrentProcess() {
+  // The platform's pseudo-handle for the calling process.
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+}
+
+DWORD WINAPI GetCurrentProcessId() {
+  return fake::kOwnProcessId;
+}
+
+BOOL WINAPI IsWow64Process(HANDLE /*process*/, BOOL* wow64) {
+  Guard g(world.lock);
+  *wow64 = world.wow64 ? TRUE : FALSE;
+  return TRUE;
 }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {

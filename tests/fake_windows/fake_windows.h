@@ -109,6 +109,19 @@ int WinmmReferences();      // LoadLibraryA of winmm not yet freed
 struct ProcessExit {};
 void ExitProcessAt(const std::string& prefix);
 
+// Other processes running on the machine, for the process snapshots: each
+// with its program, its loaded modules by full path, and the error a
+// snapshot of its modules fails with (0: none).
+struct Process {
+  DWORD id;
+  std::string program;
+  std::vector<std::string> modules;
+  DWORD refuses_with = 0;
+};
+inline constexpr DWORD kOwnProcessId = 4242;
+void SetProcesses(std::vector<Process> processes);
+void SetWow64(bool wow64);  // this process is a 32-bit one on 64-bit Windows
+
 // The names QueryDosDeviceA lists (the ports above are opened by name
 // whatever this says).
 void SetDosDevices(std::vector<std::string> names);

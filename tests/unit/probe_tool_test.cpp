@@ -98,6 +98,31 @@ void StartWithCtsFlow(int port) {
   fake::SetLine(port, line);
 }
 
+// One exchange as JSON: what was sent, what came back, when.
+std::string ExchangeJson(const std::string& command, const std::string& reply, bool ok, int ms,
+                         const std::string& bytes_ms) {
+  return "{\"command\": \"" + command +
+         "\", \"sent\": true, \"write_error\": null, "
+         "\"write_error_text\": null, \"reply\": \"" +
+         reply + "\", \"ok\": " + (ok ? "true" : "false") + ", \"ms\": " + std::to_string(ms) +
+         ", \"bytes_ms\": " + bytes_ms + "}";
+}
+
+const std::string kOkAt = ExchangeJson("AT\\r", "\\r\\nOK\\r\\n", true, 5, "5");
+const std::string kOkAtF2 = ExchangeJson("AT&F2\\r", "\\r\\nOK\\r\\n", true, 5, "5");
+
+// COM4's line of the JSON report; error, found_at, exchanges and record as
+// they stand in it.
+std::string PortJson(const std::string& status, const std::string& error,
+                     const std::string& failed_call, const std::string& found_at,
+                     const std::vector<std::string>& exchanges, const std::string& record) {
+  std::string list;
+  for (const std::string& e : exchanges) list += (list.empty() ? "" : ", ") + e;
+  return "{\"port\": \"COM4\", \"status\": \"" + status + "\", \"error\": " + error +
+         ", \"failed_call\": " + failed_call + ", \"found_at\": " + found_at +
+         ", \"exchanges\": [" + list + "], \"record\": " + record + ", \"restored\": true}";
+}
+
 struct PortCase {
   const char* name;
   void (*arrange)();
@@ -105,62 +130,55 @@ struct PortCase {
 };
 
 TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
+  const std::string none = "null, \"error_text\": null";
   const PortCase cases[] = {
       {"absent", [] {},
-       "{\"port\": \"COM4\", \"status\": \"absent\", \"error\": 2, \"found_at\": null, "
-       "\"exchanges\": [], \"record\": null, \"restored\": true}"},
+       PortJson("absent", "2, \"error_text\": \"system message 2\"", "null", "null", {}, "null")},
       {"busy", [] { fake::SetBusy(4); },
-       "{\"port\": \"COM4\", \"status\": \"busy\", \"error\": 5, \"found_at\": null, "
-       "\"exchanges\": [], \"record\": null, \"restored\": true}"},
+       PortJson("busy", "5, \"error_text\": \"system message 5\"", "null", "null", {}, "null")},
       {"refuses the line settings",
        [] {
          fake::Attach(4, fake::Modem("X"));
          StartWithCtsFlow(4);
          fake::FailSettingsCall(4, fake::SettingsCall::kSetCommState);
        },
-       "{\"port\": \"COM4\", \"status\": \"refused\", \"error\": 31, \"found_at\": " + kFoundAtCts +
-           ", \"exchanges\": [], \"record\": null, \"restored\": true}"},
+       PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommState\"",
+                kFoundAtCts, {}, "null")},
       {"time-outs cannot be set",
        [] {
          fake::Attach(4, fake::Modem("X"));
          fake::FailSettingsCall(4, fake::SettingsCall::kSetCommTimeouts);
        },
-       "{\"port\": \"COM4\", \"status\": \"refused\", \"error\": 31, \"found_at\": " + kFoundAt +
-           ", \"exchanges\": [], \"record\": null, \"restored\": true}"},
+       PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommTimeouts\"",
+                kFoundAt, {}, "null")},
       {"silent", [] { fake::Attach(4, fake::Device{}); },
-       "{\"port\": \"COM4\", \"status\": \"failed\", \"error\": null, \"found_at\": " + kFoundAt +
-           ", \"exchanges\": [{\"command\": \"AT\\r\", \"reply\": \"\", \"ok\": false, \"ms\": "
-           "5000}], \"record\": null, \"restored\": true}"},
+       PortJson("failed", none, "null", kFoundAt, {ExchangeJson("AT\\r", "", false, 5000, "null")},
+                "null")},
+      // Answered at once, then waited for the OK ending that never came.
       {"ERROR to AT&F2", [] { fake::Attach(4, ErrorOn("AT&F2\r")); },
-       "{\"port\": \"COM4\", \"status\": \"failed\", \"error\": null, \"found_at\": " + kFoundAt +
-           ", \"exchanges\": [{\"command\": \"AT\\r\", \"reply\": \"\\r\\nOK\\r\\n\", \"ok\": "
-           "true, "
-           "\"ms\": 5}, {\"command\": \"AT&F2\\r\", \"reply\": \"\\r\\nERROR\\r\\n\", \"ok\": "
-           "false, "
-           "\"ms\": 5000}], \"record\": null, \"restored\": true}"},
+       PortJson("failed", none, "null", kFoundAt,
+                {kOkAt, ExchangeJson("AT&F2\\r", "\\r\\nERROR\\r\\n", false, 5000, "5")}, "null")},
       {"write fails at once",
        [] {
          fake::Attach(4, fake::Modem("X"));
          fake::ScriptWrite(4, 2, {fake::Transfer::kFailAtOnce});
        },
-       "{\"port\": \"COM4\", \"status\": \"failed\", \"error\": null, \"found_at\": " + kFoundAt +
-           ", \"exchanges\": [{\"command\": \"AT\\r\", \"reply\": \"\\r\\nOK\\r\\n\", \"ok\": "
-           "true, "
-           "\"ms\": 5}, {\"command\": \"AT&F2\\r\", \"reply\": \"\\r\\nOK\\r\\n\", \"ok\": true, "
-           "\"ms\": 5}, {\"command\": \"ATI92\\r\", \"reply\": \"\", \"ok\": false, \"ms\": 0}], "
-           "\"record\": null, \"restored\": true}"},
+       PortJson("failed", none, "null", kFoundAt,
+                {kOkAt, kOkAtF2,
+                 "{\"command\": \"ATI92\\r\", \"sent\": false, \"write_error\": 31, "
+                 "\"write_error_text\": \"system message 31\", \"reply\": \"\", \"ok\": false, "
+                 "\"ms\": 0, \"bytes_ms\": null}"},
+                "null")},
       {"lower-case ok",
        [] {
          fake::Device device = fake::Modem("X");
          device.replies["ATI92\r"] = {"\r\nX\r\nok\r\n"};
          fake::Attach(4, device);
        },
-       "{\"port\": \"COM4\", \"status\": \"failed\", \"error\": null, \"found_at\": " + kFoundAt +
-           ", \"exchanges\": [{\"command\": \"AT\\r\", \"reply\": \"\\r\\nOK\\r\\n\", \"ok\": "
-           "true, "
-           "\"ms\": 5}, {\"command\": \"AT&F2\\r\", \"reply\": \"\\r\\nOK\\r\\n\", \"ok\": true, "
-           "\"ms\": 5}, {\"command\": \"ATI92\\r\", \"reply\": \"\\r\\nX\\r\\nok\\r\\n\", \"ok\": "
-           "false, \"ms\": 5000}], \"record\": null, \"restored\": true}"},
+       PortJson(
+           "failed", none, "null", kFoundAt,
+           {kOkAt, kOkAtF2, ExchangeJson("ATI92\\r", "\\r\\nX\\r\\nok\\r\\n", false, 5000, "5")},
+           "null")},
       {"found, trickling its identity over 40 ms",
        [] {
          fake::Device device = fake::Modem("X");
@@ -168,18 +186,21 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
          device.replies["ATI92\r"] = {"\r\nID\r\nOK\r\n", 0, 4};
          fake::Attach(4, device);
        },
-       "{\"port\": \"COM4\", \"status\": \"found\", \"error\": null, \"found_at\": " + kFoundAt +
-           ", \"exchanges\": [{\"command\": \"AT\\r\", \"reply\": \"AT\\r\\r\\nOK\\r\\n\", \"ok\": "
-           "true, \"ms\": 5}, {\"command\": \"AT&F2\\r\", \"reply\": \"AT&F2\\r\\r\\nOK\\r\\n\", "
-           "\"ok\": true, \"ms\": 5}, {\"command\": \"ATI92\\r\", \"reply\": "
-           "\"ATI92\\r\\r\\nID\\r\\nOK\\r\\n\", \"ok\": true, \"ms\": 40}], \"record\": "
-           "\"ATI92\\r\\r\\nID\\r\\n@@COM4\\r\", \"restored\": true}"},
+       PortJson("found", none, "null", kFoundAt,
+                {ExchangeJson("AT\\r", "AT\\r\\r\\nOK\\r\\n", true, 5, "5"),
+                 ExchangeJson("AT&F2\\r", "AT&F2\\r\\r\\nOK\\r\\n", true, 5, "5"),
+                 ExchangeJson("ATI92\\r", "ATI92\\r\\r\\nID\\r\\nOK\\r\\n", true, 40, "40")},
+                "\"ATI92\\r\\r\\nID\\r\\n@@COM4\\r\"")},
   };
   for (const PortCase& c : cases) {
     SetUp();
     c.arrange();
     const Outcome run = Probe({"--json", "--port", "4"});
-    EXPECT_EQ(run.out, c.json + "\n") << c.name;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << c.name << run.out;
+    EXPECT_EQ(lines[0], c.json) << c.name;
+    EXPECT_EQ(lines[1].rfind("{\"device_list\": ", 0), 0u) << c.name;
+    EXPECT_EQ(lines[2].rfind("{\"loaded_copies\": ", 0), 0u) << c.name;
     EXPECT_EQ(run.status, std::string(c.name).rfind("found", 0) == 0 ? 0 : 1) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
   }
@@ -220,9 +241,10 @@ TEST_F(ProbeToolTest, EachPortInWords) {
   const WordsCase cases[] = {
       {"ERROR to AT&F2",
        [] { fake::Attach(3, ErrorOn("AT&F2\r")); },
+       // Answered at once, and the read waited on for an OK ending.
        {found_at, "      sent \"AT\\r\", received \"\\r\\nOK\\r\\n\" in 5 ms: OK",
-        "      sent \"AT&F2\\r\", received \"\\r\\nERROR\\r\\n\" in 5000 ms: no OK ending, the "
-        "dialogue stops here"},
+        "      sent \"AT&F2\\r\", received \"\\r\\nERROR\\r\\n\" by 5 ms, then waited until 5000 "
+        "ms for an OK ending that never came: the dialogue stops here"},
        restored},
       {"found", [] { fake::Attach(3, fake::Modem("M")); }, modem, restored},
       {"found, the time-outs not put back",
@@ -243,7 +265,8 @@ TEST_F(ProbeToolTest, EachPortInWords) {
     c.arrange();
     const Outcome run = Probe({"--port", "3"});
     std::vector<std::string> expected = {
-        "Probing COM3 as Tavrin.dll does: 1.5 s per port, up to 5 s more per silent reply.", "",
+        "Probing COM3 as Tavrin.dll does: 1.5 s per port, and up to 5 s more for each reply",
+        "that does not end in OK.", "",
         std::string("COM3  ") + (std::string(c.name).rfind("found", 0) == 0 ? "found" : "failed")};
     expected.insert(expected.end(), c.port_lines.begin(), c.port_lines.end());
     expected.push_back(c.restore_line);
@@ -295,14 +318,22 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
   fake::SetDosDevices({"COM1", "COM12", "LPT1", "COM10", "COMX", "COM8", "COM9", "COM10"});
   const Outcome run = Probe({"--json", "*ABC", "0"});
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 11u) << run.out;
+  ASSERT_EQ(lines.size(), 13u) << run.out;
   for (int n = 1; n <= 9; ++n) {
     EXPECT_EQ(lines[n - 1].rfind("{\"port\": \"COM" + std::to_string(n) + "\"", 0), 0u);
   }
   EXPECT_NE(lines[0].find("\"status\": \"busy\""), std::string::npos);
   EXPECT_NE(lines[7].find("\"status\": \"found\""), std::string::npos);
-  EXPECT_EQ(lines[9], "{\"outside_range\": [\"COM10\", \"COM12\"]}");
-  EXPECT_EQ(lines[10], "{\"name\": \"*ABC\", \"index\": 0, \"port\": 8}");
+  EXPECT_EQ(lines[9],
+            "{\"device_list\": {\"bytes\": 19, \"capacity\": 2000, \"text\": "
+            "\"\\r\\nABC123\\r\\n\\r\\n@@COM8\\r\", \"records\": "
+            "[\"\\r\\nABC123\\r\\n\\r\\n@@COM8\\r\"]}}");
+  EXPECT_EQ(lines[10], "{\"outside_range\": [\"COM10\", \"COM12\"]}");
+  EXPECT_EQ(lines[11].rfind("{\"loaded_copies\": ", 0), 0u);
+  EXPECT_EQ(
+      lines[12],
+      "{\"name\": \"*ABC\", \"index\": 0, \"port\": 8, \"pattern\": \"ABC\", \"match_offset\": "
+      "2, \"marker_offset\": 12, \"list_of\": \"all ports\"}");
   EXPECT_EQ(run.status, 0);
   for (const std::string& call : fake::Calls()) {
     EXPECT_EQ(call.find("COM10"), std::string::npos) << call;
@@ -347,6 +378,68 @@ TEST_F(ProbeToolTest, TalksToThePortsExactlyAsTheLibrarysScanDoes) {
   EXPECT_EQ(fake::NowMs(), scan_ms);
 }
 
+struct CopiesCase {
+  const char* name;
+  std::vector<fake::Process> processes;
+  bool wow64;
+  std::string text;
+  std::string json;
+};
+
+TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
+  const std::string effect =
+      "A program started now that loads one of these files gets no scan of its own:\n"
+      "its lookups answer 0 until it calls Init (and if one of these programs has called\n"
+      "Init, Init does nothing either). A program with a copy of its own is not affected;\n"
+      "while one of these programs scans, its scan follows that scan port by port.\n";
+  const CopiesCase cases[] = {
+      {"none",
+       {{7, "notepad.exe", {"C:\\Windows\\notepad.exe", "C:\\Windows\\KERNEL32.DLL"}}},
+       false,
+       "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
+       "gets a scan of its own.\n",
+       "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 0, "
+       "\"wow64\": false}"},
+      {"two programs, one of them unreadable",
+       {{12, "app.exe", {"C:\\Apps\\app.exe", "C:\\Apps\\TAVRIN.DLL"}},
+        {13, "service.exe", {}, ERROR_ACCESS_DENIED},
+        {14, "tool.exe", {"D:\\Tools\\Tavrin.dll"}}},
+       false,
+       "Running programs that have a Tavrin.dll loaded:\n"
+       "  app.exe (process 12): C:\\Apps\\TAVRIN.DLL\n"
+       "  tool.exe (process 14): D:\\Tools\\Tavrin.dll\n" +
+           effect + "(1 other running program was not looked into, for lack of access.)\n",
+       "{\"loaded_copies\": [{\"program\": \"app.exe\", \"process_id\": 12, \"dll\": "
+       "\"C:\\\\Apps\\\\TAVRIN.DLL\"}, {\"program\": \"tool.exe\", \"process_id\": 14, \"dll\": "
+       "\"D:\\\\Tools\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
+       "\"not_looked_into\": 1, \"wow64\": false}"},
+      {"a 32-bit probe on 64-bit Windows",
+       {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY}, {21, "x64too.exe", {}, ERROR_PARTIAL_COPY}},
+       true,
+       "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
+       "gets a scan of its own.\n"
+       "(2 other running programs were not looked into.\n This 32-bit tavrin-probe cannot see "
+       "inside 64-bit programs; the 64-bit one can.)\n",
+       "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 2, "
+       "\"wow64\": true}"},
+  };
+  for (const CopiesCase& c : cases) {
+    SetUp();
+    fake::SetProcesses(c.processes);
+    fake::SetWow64(c.wow64);
+    const Outcome text = Probe({"--port", "1"});
+    EXPECT_NE(text.out.find("\n\n" + c.text), std::string::npos) << c.name << "\n" << text.out;
+    const Outcome json = Probe({"--json", "--port", "1"});
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 3u) << c.name;
+    EXPECT_EQ(lines[2], c.json) << c.name;
+  }
+  const std::vector<std::string> calls = fake::Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& line) { return line.rfind("MISUSE", 0) == 0; }),
+            0);
+}
+
 struct LookupCase {
   std::vector<std::string> arguments;
   std::string text;
@@ -357,13 +450,18 @@ TEST_F(ProbeToolTest, LookupSaysWhereThePatternMatched) {
   const LookupCase cases[] = {
       {{"ROOT\\AB", "1"},
        "FindComDevice(\"ROOT\\\\AB\", 1) answers 2 (COM2)\n      searched for \"AB\", counted "
-       "occurrence at byte 5 of the list, port marker at byte 11\n"},
+       "occurrence at byte 5 of the list, port marker at byte 11\n"
+       "      (the list of COM2 alone: in the list of a whole scan the same INDEX can count other "
+       "occurrences)\n"},
       {{"AB", "2"},
        "FindComDevice(\"AB\", 2) answers 0\n      searched for \"AB\", which occurs fewer than 3 "
-       "times in the list\n"},
+       "times in the list\n      (the list of COM2 alone: in the list of a whole scan the same "
+       "INDEX "
+       "can count other occurrences)\n"},
       {{"*XY"},
        "FindComDevice(\"*XY\", 0) answers 0\n      searched for \"XY\", which does not occur in "
-       "the list\n"},
+       "the list\n      (the list of COM2 alone: in the list of a whole scan the same INDEX can "
+       "count other occurrences)\n"},
   };
   for (const LookupCase& c : cases) {
     SetUp();

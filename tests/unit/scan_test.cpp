@@ -356,7 +356,9 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
     // The lock is taken before the open and given up after the close.
     EXPECT_EQ(Com2Calls(), expected) << c.name;
     EXPECT_EQ(fake::OpenMutexHandles(), 0) << c.name;
-    if (std::string(c.name) != "held for ever") EXPECT_FALSE(fake::MutexHeld(kLock2)) << c.name;
+    if (std::string(c.name) != "held for ever") {
+      EXPECT_FALSE(fake::MutexHeld(kLock2)) << c.name;
+    }
     EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << c.name;
   }
 }

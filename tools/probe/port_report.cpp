@@ -34,8 +34,11 @@ void PortRecorder::MarkActivity() {
 }
 
 void PortRecorder::AddReadBytes(const char* bytes, DWORD count) {
-  if (report_.exchanges.empty() || bytes == nullptr) return;
-  report_.exchanges.back().reply.append(bytes, count);
+  if (report_.exchanges.empty() || bytes == nullptr || count == 0) return;
+  Exchange& exchange = report_.exchanges.back();
+  exchange.reply.append(bytes, count);
+  exchange.got_bytes = true;
+  exchange.bytes_ms = os::GetTickCount() - exchange_start_ms_;
 }
 
 void PortRecorder::Refuse(const trace::Event& event, const char* call) {

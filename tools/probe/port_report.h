@@ -21,6 +21,8 @@ struct Exchange {
   DWORD write_error = 0;  // its error, when it failed
   bool ok = false;        // the library's OK test on the reply as it sees it
   DWORD ms = 0;           // from the command to the read's last poll
+  bool got_bytes = false;
+  DWORD bytes_ms = 0;  // from the command to the poll that stored the last bytes
 };
 
 struct PortReport {

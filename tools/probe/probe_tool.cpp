@@ -12,6 +12,7 @@
 #include "probe/device_list.h"
 #include "probe/scan.h"
 #include "probe/timer_resolution.h"
+#include "tools/probe/loaded_copies.h"
 #include "tools/probe/port_report.h"
 #include "tools/probe/render.h"
 
@@ -147,7 +148,8 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!options.json) {
     Write(out, std::string("Probing ") +
                    (first == last ? "COM" + std::to_string(first) : "COM1 to COM9") +
-                   " as Tavrin.dll does: 1.5 s per port, up to 5 s more per silent reply.\n\n");
+                   " as Tavrin.dll does: 1.5 s per port, and up to 5 s more for each reply\n"
+                   "that does not end in OK.\n\n");
   }
   // The library's scan polls at the timer resolution it asks for; so does
   // this one, or its timings would not be the library's.
@@ -166,7 +168,11 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
   EndFineTimer(timer);
 
   const std::string device_list(DeviceList, strnlen(DeviceList, kDeviceListBytes));
-  if (!options.json) WriteParagraph(out, DeviceListText(device_list));
+  if (options.json) {
+    Write(out, DeviceListJson(device_list));
+  } else {
+    WriteParagraph(out, DeviceListText(device_list));
+  }
 
   if (!options.only_port) {
     const std::vector<std::string> outside = PortsOutsideRange();
@@ -177,10 +183,18 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
 
+  const LoadedCopies copies = FindLoadedCopies();
+  if (options.json) {
+    Write(out, LoadedCopiesJson(copies));
+  } else {
+    WriteParagraph(out, LoadedCopiesText(copies));
+  }
+
   if (options.name == nullptr) return found ? kExitFound : kExitNotFound;
   LookupAnswer answer;
   answer.name = options.name;
   answer.index = options.index;
+  answer.only_port = options.only_port;
   SearchSteps steps;
   answer.port = SearchDeviceList(options.name, options.index, &steps);
   if (steps.pattern != nullptr) answer.pattern = steps.pattern;

@@ -54,6 +54,14 @@ std::string SettingsText(const DCB& dcb) {
          ", DSR flow control " + (dcb.fOutxDsrFlow ? "on" : "off");
 }
 
+// An error number, then a field text_key with the system's words for it;
+// both null without an error.
+std::string ErrorJson(bool has_error, DWORD code, const char* text_key = "error_text") {
+  const std::string key = std::string(", \"") + text_key + "\": ";
+  if (!has_error) return "null" + key + "null";
+  return std::to_string(code) + key + JsonString(ErrorText(code));
+}
+
 std::string ErrorWords(DWORD code) {
   const std::string text = ErrorText(code);
   return "error " + std::to_string(code) + (text.empty() ? "" : ", " + text);
@@ -170,8 +178,20 @@ std::string PortText(const PortReport& port) {
       out += ": the write failed, " + ErrorWords(exchange.write_error) + "\n";
       continue;
     }
-    out += ", received \"" + Visible(exchange.reply) + "\" in " + std::to_string(exchange.ms) +
-           " ms: " + (exchange.ok ? "OK" : "no OK ending, the dialogue stops here") + "\n";
+    if (exchange.ok) {
+      out += ", received \"" + Visible(exchange.reply) + "\" in " + std::to_string(exchange.ms) +
+             " ms: OK\n";
+    } else if (!exchange.got_bytes) {
+      out += ", received nothing in " + std::to_string(exchange.ms) +
+             " ms: no reply, the dialogue stops here\n";
+    } else {
+      // The read only stops early for an OK ending: the two times tell a
+      // slow device from one that answered at once without it.
+      out += ", received \"" + Visible(exchange.reply) + "\" by " +
+             std::to_string(exchange.bytes_ms) + " ms, then waited until " +
+             std::to_string(exchange.ms) +
+             " ms for an OK ending that never came: the dialogue stops here\n";
+    }
   }
   if (port.status == PortStatus::kFound) {
     if (!port.record.empty()) {
@@ -192,7 +212,8 @@ std::string PortJson(const PortReport& port) {
                          port.status == PortStatus::kRefused;
   std::string out =
       "{\"port\": " + JsonString(port.name) + ", \"status\": \"" + StatusName(port.status) +
-      "\", \"error\": " + (has_error ? std::to_string(port.error) : "null") + ", \"found_at\": ";
+      "\", \"error\": " + ErrorJson(has_error, port.error) + ", \"failed_call\": " +
+      (port.failed_call ? JsonString(port.failed_call) : std::string("null")) + ", \"found_at\": ";
   if (port.have_found_at) {
     const DCB& d = port.found_at;
     out += "{\"baud\": " + std::to_string(d.BaudRate) +
@@ -206,8 +227,11 @@ std::string PortJson(const PortReport& port) {
   for (std::size_t i = 0; i < port.exchanges.size(); ++i) {
     const Exchange& e = port.exchanges[i];
     if (i > 0) out += ", ";
-    out += "{\"command\": " + JsonString(e.command) + ", \"reply\": " + JsonString(e.reply) +
-           ", \"ok\": " + YesNo(e.ok) + ", \"ms\": " + std::to_string(e.ms) + "}";
+    out += "{\"command\": " + JsonString(e.command) + ", \"sent\": " + YesNo(e.sent) +
+           ", \"write_error\": " + ErrorJson(!e.sent, e.write_error, "write_error_text") +
+           ", \"reply\": " + JsonString(e.reply) + ", \"ok\": " + YesNo(e.ok) +
+           ", \"ms\": " + std::to_string(e.ms) +
+           ", \"bytes_ms\": " + (e.got_bytes ? std::to_string(e.bytes_ms) : "null") + "}";
   }
   out +=
       "], \"record\": " + (!port.record.empty() ? JsonString(port.record) : std::string("null")) +
@@ -215,20 +239,38 @@ std::string PortJson(const PortReport& port) {
   return out;
 }
 
-std::string DeviceListText(const std::string& list) {
-  if (list.empty()) return "device list: empty\n";
-  std::string out =
-      "device list (" + std::to_string(list.size()) + " of 2000 bytes), one record a line:\n";
+std::vector<std::string> DeviceListRecords(const std::string& list) {
+  std::vector<std::string> records;
   std::size_t start = 0;
   while (start < list.size()) {
     // A record ends in "@@COMn\r"; the carriage return after the digit
     // closes it.
     std::size_t end = list.find("@@COM", start);
     end = end == std::string::npos ? list.size() : std::min(list.size(), end + 7);
-    out += "  \"" + Visible(list.substr(start, end - start)) + "\"\n";
+    records.push_back(list.substr(start, end - start));
     start = end;
   }
+  return records;
+}
+
+std::string DeviceListText(const std::string& list) {
+  if (list.empty()) return "device list: empty\n";
+  std::string out =
+      "device list (" + std::to_string(list.size()) + " of 2000 bytes), one record a line:\n";
+  for (const std::string& record : DeviceListRecords(list))
+    out += "  \"" + Visible(record) + "\"\n";
   return out;
+}
+
+std::string DeviceListJson(const std::string& list) {
+  std::string out = "{\"device_list\": {\"bytes\": " + std::to_string(list.size()) +
+                    ", \"capacity\": 2000, \"text\": " + JsonString(list) + ", \"records\": [";
+  const std::vector<std::string> records = DeviceListRecords(list);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += JsonString(records[i]);
+  }
+  return out + "]}}\n";
 }
 
 std::string LookupText(const LookupAnswer& answer) {
@@ -247,12 +289,26 @@ std::string LookupText(const LookupAnswer& answer) {
   if (answer.marker_offset >= 0) {
     out += ", port marker at byte " + std::to_string(answer.marker_offset);
   }
-  return out + "\n";
+  out += "\n";
+  if (answer.only_port != 0) {
+    out += "      (the list of COM" + std::to_string(answer.only_port) +
+           " alone: in the list of a whole scan the same INDEX can count other occurrences)\n";
+  }
+  return out;
 }
 
 std::string LookupJson(const LookupAnswer& answer) {
+  const auto offset = [](long value) {
+    return value >= 0 ? std::to_string(value) : std::string("null");
+  };
   return "{\"name\": " + JsonString(answer.name) + ", \"index\": " + std::to_string(answer.index) +
-         ", \"port\": " + std::to_string(answer.port) + "}\n";
+         ", \"port\": " + std::to_string(answer.port) +
+         ", \"pattern\": " + JsonString(answer.pattern) +
+         ", \"match_offset\": " + offset(answer.match_offset) +
+         ", \"marker_offset\": " + offset(answer.marker_offset) + ", \"list_of\": " +
+         (answer.only_port ? JsonString("COM" + std::to_string(answer.only_port))
+                           : std::string("\"all ports\"")) +
+         "}\n";
 }
 
 std::string OutsideRangeText(const std::vector<std::string>& ports) {

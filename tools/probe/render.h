@@ -22,7 +22,11 @@ std::string ErrorText(DWORD code);
 std::string PortText(const PortReport& port);
 std::string PortJson(const PortReport& port);
 
+// The device list cut into its records, each ending in its "@@COMn\r"
+// (the last one as far as the list goes).
+std::vector<std::string> DeviceListRecords(const std::string& list);
 std::string DeviceListText(const std::string& list);
+std::string DeviceListJson(const std::string& list);
 
 struct LookupAnswer {
   std::string name;
@@ -31,6 +35,7 @@ struct LookupAnswer {
   std::string pattern;
   long match_offset = -1;   // in the device list; -1: no occurrence counted
   long marker_offset = -1;  // of the "@@COM" read; -1: none
+  int only_port = 0;        // the list came from a probe of this port alone; 0: all
 };
 std::string LookupText(const LookupAnswer& answer);
 std::string LookupJson(const LookupAnswer& answer);

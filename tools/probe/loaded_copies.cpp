@@ -1,0 +1,119 @@
+#include "tools/probe/loaded_copies.h"
+
+#include <cctype>
+
+#include "tools/probe/render.h"
+
+namespace probe_tool {
+
+namespace {
+
+bool IsTavrinDll(const char* module) {
+  const char* expected = "tavrin.dll";
+  for (; *module != '\0' && *expected != '\0'; ++module, ++expected) {
+    if (std::tolower(static_cast<unsigned char>(*module)) != *expected) return false;
+  }
+  return *module == '\0' && *expected == '\0';
+}
+
+// Adds each Tavrin.dll the process has loaded; false when its modules
+// cannot be listed (another user's process, or a 64-bit one seen from a
+// 32-bit probe).
+bool AddCopiesOf(const PROCESSENTRY32& process, std::vector<LoadedCopy>* copies) {
+  HANDLE modules =
+      os::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
+  if (modules == INVALID_HANDLE_VALUE) return false;
+  MODULEENTRY32 module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = os::Module32First(modules, &module); more;
+       more = os::Module32Next(modules, &module)) {
+    if (IsTavrinDll(module.szModule)) {
+      copies->push_back({process.szExeFile, process.th32ProcessID, module.szExePath});
+    }
+  }
+  os::CloseHandle(modules);
+  return true;
+}
+
+}  // namespace
+
+LoadedCopies FindLoadedCopies() {
+  LoadedCopies found;
+  BOOL wow64 = FALSE;
+  found.wow64 = os::IsWow64Process(os::GetCurrentProcess(), &wow64) && wow64;
+  HANDLE processes = os::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (processes == INVALID_HANDLE_VALUE) {
+    found.error = os::GetLastError();
+    return found;
+  }
+  found.listed = true;
+  const DWORD own = os::GetCurrentProcessId();
+  PROCESSENTRY32 process{};
+  process.dwSize = sizeof process;
+  for (BOOL more = os::Process32First(processes, &process); more;
+       more = os::Process32Next(processes, &process)) {
+    // The idle process has no modules; this tool loads no Tavrin.dll.
+    if (process.th32ProcessID == 0 || process.th32ProcessID == own) continue;
+    if (!AddCopiesOf(process, &found.copies)) ++found.not_looked_into;
+  }
+  os::CloseHandle(processes);
+  return found;
+}
+
+std::string LoadedCopiesText(const LoadedCopies& found) {
+  if (!found.listed) {
+    return "The running programs could not be listed: error " + std::to_string(found.error) + ", " +
+           ErrorText(found.error) + "\n";
+  }
+  std::string out;
+  if (found.copies.empty()) {
+    out =
+        "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
+        "gets a scan of its own.\n";
+  } else {
+    out = "Running programs that have a Tavrin.dll loaded:\n";
+    for (const LoadedCopy& copy : found.copies) {
+      out += "  " + copy.program + " (process " + std::to_string(copy.process_id) +
+             "): " + copy.dll_path + "\n";
+    }
+    out +=
+        "A program started now that loads one of these files gets no scan of its own:\n"
+        "its lookups answer 0 until it calls Init (and if one of these programs has called\n"
+        "Init, Init does nothing either). A program with a copy of its own is not affected;\n"
+        "while one of these programs scans, its scan follows that scan port by port.\n";
+  }
+  if (found.not_looked_into > 0) {
+    // Appended piece by piece: GCC 12 misreads "(" + std::string as an
+    // overlapping copy (-Wrestrict).
+    out += '(';
+    out += std::to_string(found.not_looked_into);
+    out += found.not_looked_into == 1 ? " other running program was not looked into"
+                                      : " other running programs were not looked into";
+    out += found.wow64
+               ? ".\n This 32-bit tavrin-probe cannot see inside 64-bit programs; the 64-bit"
+                 " one can.)\n"
+               : ", for lack of access.)\n";
+  }
+  return out;
+}
+
+std::string LoadedCopiesJson(const LoadedCopies& found) {
+  std::string out = "{\"loaded_copies\": ";
+  if (!found.listed) {
+    out += "null, \"error\": " + std::to_string(found.error) +
+           ", \"error_text\": " + JsonString(ErrorText(found.error));
+  } else {
+    out += "[";
+    for (std::size_t i = 0; i < found.copies.size(); ++i) {
+      const LoadedCopy& copy = found.copies[i];
+      out += (i ? ", " : "") + std::string("{\"program\": ") + JsonString(copy.program) +
+             ", \"process_id\": " + std::to_string(copy.process_id) +
+             ", \"dll\": " + JsonString(copy.dll_path) + "}";
+    }
+    out += "], \"error\": null, \"error_text\": null";
+  }
+  return out + ", \"not_looked_into\": " + std::to_string(found.not_looked_into) +
+         ", \"wow64\": " + (found.wow64 ? "true" : "false") + "}\n";
+}
+
+}  // namespace probe_tool

@@ -1,0 +1,32 @@
+// The running programs that have a Tavrin.dll loaded: the most common reason
+// why a program started now gets no scan of its own, and answers 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/windows_api.h"
+
+namespace probe_tool {
+
+struct LoadedCopy {
+  std::string program;
+  DWORD process_id = 0;
+  std::string dll_path;
+};
+
+struct LoadedCopies {
+  bool listed = false;  // false: the process list itself could not be had
+  DWORD error = 0;      // why not
+  std::vector<LoadedCopy> copies;
+  int not_looked_into = 0;  // processes whose modules could not be listed
+  bool wow64 = false;       // a 32-bit probe on 64-bit Windows
+};
+
+// Walks the processes with the Toolhelp snapshot functions.
+LoadedCopies FindLoadedCopies();
+
+std::string LoadedCopiesText(const LoadedCopies& found);
+std::string LoadedCopiesJson(const LoadedCopies& found);
+
+}  // namespace probe_tool
