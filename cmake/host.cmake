@@ -24,9 +24,8 @@ target_compile_options(unit_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(unit_tests PRIVATE tavrin_host GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(unit_tests)
-# tavrin-probe over the test double: the probe sources again, traced.
-add_library(tavrin_probe_traced STATIC ${TAVRIN_PROBE_SOURCES} platform/trace.cpp
-  tools/probe/loaded_copies.cpp tools/probe/port_report.cpp tools/probe/probe_tool.cpp tools/probe/render.cpp)
+# The probe engine and tavrin-probe over the test double.
+add_library(tavrin_probe_traced STATIC ${TAVRIN_REPORT_SOURCES} tools/probe/probe_tool.cpp)
 target_include_directories(tavrin_probe_traced PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
 target_compile_definitions(tavrin_probe_traced PUBLIC TAVRIN_TRACE_CALLS)
 target_compile_options(tavrin_probe_traced PRIVATE ${TAVRIN_WARNINGS})
@@ -101,7 +100,7 @@ if(TAVRIN_E2E)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
       init_during_scan free_during_scan exit_during_scan own_copies init_races_lookups
-      find_tool probe_tool)
+      find_tool probe_tool check_window)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
   if(TAVRIN_E2E_WINEARCH STREQUAL "win64")

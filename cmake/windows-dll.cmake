@@ -10,6 +10,10 @@ endif()
 
 set(TAVRIN_DEF ${CMAKE_CURRENT_BINARY_DIR}/Tavrin.def)
 configure_file(lifecycle/Tavrin.def.in ${TAVRIN_DEF} @ONLY)
+set(TAVRIN_RC_FILETYPE VFT_DLL)
+set(TAVRIN_RC_DESCRIPTION "Tavrin: finds the COM port of a modem-type device")
+set(TAVRIN_RC_NAME Tavrin)
+set(TAVRIN_RC_FILENAME Tavrin.dll)
 configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
 add_library(Tavrin SHARED ${TAVRIN_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/version.rc ${TAVRIN_DEF})
@@ -62,18 +66,48 @@ target_compile_options(tavrin-find PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin-find PRIVATE tavrin_kit)
 target_link_options(tavrin-find PRIVATE -static-libgcc -s)
 
-# tavrin-probe: the library's probe and search sources once more, over the
-# traced seam, with the report around them. The DLL is not involved.
-add_executable(tavrin-probe tools/probe/main.cpp tools/probe/loaded_copies.cpp tools/probe/port_report.cpp
-  tools/probe/probe_tool.cpp tools/probe/render.cpp platform/trace.cpp ${TAVRIN_PROBE_SOURCES})
-target_include_directories(tavrin-probe PRIVATE ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
-target_compile_definitions(tavrin-probe PRIVATE TAVRIN_TRACE_CALLS _WIN32_WINNT=0x0501
+# The probe engine of the two diagnostic tools: the library's probe and
+# search sources once more, over the traced seam, with the reports around
+# them. The DLL is not involved.
+add_library(tavrin_report STATIC ${TAVRIN_REPORT_SOURCES})
+target_include_directories(tavrin_report PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+target_compile_definitions(tavrin_report PUBLIC TAVRIN_TRACE_CALLS _WIN32_WINNT=0x0501
   WINVER=0x0501)
+target_compile_options(tavrin_report PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(tavrin_report PUBLIC user32)
+
+# tavrin-probe, the console face.
+add_executable(tavrin-probe tools/probe/main.cpp tools/probe/probe_tool.cpp)
 target_compile_options(tavrin-probe PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(tavrin-probe PRIVATE -static-libgcc -static-libstdc++ -s)
-target_link_libraries(tavrin-probe PRIVATE user32)
+target_link_libraries(tavrin-probe PRIVATE tavrin_report)
 
-install(TARGETS Tavrin tavrin-find tavrin-probe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# tavrin-check, Tavrin Port Check, the window face: a GUI program with its
+# icon, manifest and version resource.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(TAVRIN_CHECK_ICON ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check.ico)
+add_custom_command(OUTPUT ${TAVRIN_CHECK_ICON}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/check/make_icon.py ${TAVRIN_CHECK_ICON}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/check/make_icon.py
+  COMMENT "Drawing the Port Check icon")
+set(TAVRIN_RC_FILETYPE VFT_APP)
+set(TAVRIN_RC_DESCRIPTION "Tavrin Port Check: shows why a modem-type device is or is not found")
+set(TAVRIN_RC_NAME tavrin-check)
+set(TAVRIN_RC_FILENAME tavrin-check.exe)
+configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc @ONLY)
+add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_window.cpp
+  tools/check/check_worker.cpp tools/check/tavrin-check.rc
+  ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc ${TAVRIN_CHECK_ICON})
+set_source_files_properties(tools/check/tavrin-check.rc PROPERTIES
+  OBJECT_DEPENDS "${TAVRIN_CHECK_ICON};${PROJECT_SOURCE_DIR}/tools/check/tavrin-check.manifest")
+target_include_directories(tavrin-check PRIVATE ${CMAKE_CURRENT_BINARY_DIR}
+  ${PROJECT_SOURCE_DIR}/tools/check)
+target_compile_definitions(tavrin-check PRIVATE UNICODE _UNICODE)
+target_compile_options(tavrin-check PRIVATE ${TAVRIN_WARNINGS})
+target_link_options(tavrin-check PRIVATE -municode -static-libgcc -static-libstdc++ -s)
+target_link_libraries(tavrin-check PRIVATE tavrin_report comctl32 comdlg32 gdi32 shell32)
+
+install(TARGETS Tavrin tavrin-find tavrin-probe tavrin-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAVRIN_INCLUDE_DIR}/tavrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${TAVRIN_GNU_IMPLIB} ${TAVRIN_MSVC_IMPLIB} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 include(CMakePackageConfigHelpers)
@@ -103,6 +137,10 @@ add_test(NAME installed_kit
 add_executable(e2e_client tests/e2e/e2e_client.c)
 target_compile_options(e2e_client PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(e2e_client PRIVATE -static-libgcc -s)
+add_executable(check_reader tests/e2e/check_reader.c)
+target_compile_options(check_reader PRIVATE ${TAVRIN_WARNINGS})
+target_link_options(check_reader PRIVATE -static-libgcc -s)
+target_link_libraries(check_reader PRIVATE comctl32)
 add_library(null_dll SHARED tests/e2e/null_dll.c)
 set_target_properties(null_dll PROPERTIES PREFIX "" OUTPUT_NAME NullDll)
 target_link_libraries(null_dll PRIVATE user32)

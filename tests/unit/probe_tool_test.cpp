@@ -14,7 +14,8 @@
 #include "fake_windows/fake_windows.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
-#include "tools/probe/render.h"
+#include "tools/report/probe_run.h"
+#include "tools/report/render.h"
 
 namespace {
 
@@ -127,15 +128,18 @@ struct PortCase {
   const char* name;
   void (*arrange)();
   std::string json;
+  std::string device;  // the Device column of the Port Check window
 };
 
 TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
   const std::string none = "null, \"error_text\": null";
   const PortCase cases[] = {
       {"absent", [] {},
-       PortJson("absent", "2, \"error_text\": \"system message 2\"", "null", "null", {}, "null")},
+       PortJson("absent", "2, \"error_text\": \"system message 2\"", "null", "null", {}, "null"),
+       "could not be opened (error 2)"},
       {"busy", [] { fake::SetBusy(4); },
-       PortJson("busy", "5, \"error_text\": \"system message 5\"", "null", "null", {}, "null")},
+       PortJson("busy", "5, \"error_text\": \"system message 5\"", "null", "null", {}, "null"),
+       "another program holds the port"},
       {"refuses the line settings",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -143,21 +147,25 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
          fake::FailSettingsCall(4, fake::SettingsCall::kSetCommState);
        },
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommState\"",
-                kFoundAtCts, {}, "null")},
+                kFoundAtCts, {}, "null"),
+       "would not take the line settings (SetCommState failed)"},
       {"time-outs cannot be set",
        [] {
          fake::Attach(4, fake::Modem("X"));
          fake::FailSettingsCall(4, fake::SettingsCall::kSetCommTimeouts);
        },
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommTimeouts\"",
-                kFoundAt, {}, "null")},
+                kFoundAt, {}, "null"),
+       "would not take the line settings (SetCommTimeouts failed)"},
       {"silent", [] { fake::Attach(4, fake::Device{}); },
        PortJson("failed", none, "null", kFoundAt, {ExchangeJson("AT\\r", "", false, 5000, "null")},
-                "null")},
+                "null"),
+       "no reply to AT"},
       // Answered at once, then waited for the OK ending that never came.
       {"ERROR to AT&F2", [] { fake::Attach(4, ErrorOn("AT&F2\r")); },
        PortJson("failed", none, "null", kFoundAt,
-                {kOkAt, ExchangeJson("AT&F2\\r", "\\r\\nERROR\\r\\n", false, 5000, "5")}, "null")},
+                {kOkAt, ExchangeJson("AT&F2\\r", "\\r\\nERROR\\r\\n", false, 5000, "5")}, "null"),
+       "no OK after AT&F2 (replied ERROR)"},
       {"write fails at once",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -168,7 +176,8 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
                  "{\"command\": \"ATI92\\r\", \"sent\": false, \"write_error\": 31, "
                  "\"write_error_text\": \"system message 31\", \"reply\": \"\", \"ok\": false, "
                  "\"ms\": 0, \"bytes_ms\": null}"},
-                "null")},
+                "null"),
+       "the write of ATI92 failed (error 31)"},
       {"lower-case ok",
        [] {
          fake::Device device = fake::Modem("X");
@@ -178,7 +187,8 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        PortJson(
            "failed", none, "null", kFoundAt,
            {kOkAt, kOkAtF2, ExchangeJson("ATI92\\r", "\\r\\nX\\r\\nok\\r\\n", false, 5000, "5")},
-           "null")},
+           "null"),
+       "no OK after ATI92 (replied X)"},
       {"found, trickling its identity over 40 ms",
        [] {
          fake::Device device = fake::Modem("X");
@@ -190,7 +200,8 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
                 {ExchangeJson("AT\\r", "AT\\r\\r\\nOK\\r\\n", true, 5, "5"),
                  ExchangeJson("AT&F2\\r", "AT&F2\\r\\r\\nOK\\r\\n", true, 5, "5"),
                  ExchangeJson("ATI92\\r", "ATI92\\r\\r\\nID\\r\\nOK\\r\\n", true, 40, "40")},
-                "\"ATI92\\r\\r\\nID\\r\\n@@COM4\\r\"")},
+                "\"ATI92\\r\\r\\nID\\r\\n@@COM4\\r\""),
+       "ID"},
   };
   for (const PortCase& c : cases) {
     SetUp();
@@ -203,6 +214,18 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
     EXPECT_EQ(lines[2].rfind("{\"loaded_copies\": ", 0), 0u) << c.name;
     EXPECT_EQ(run.status, std::string(c.name).rfind("found", 0) == 0 ? 0 : 1) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
+
+    // The same port as the window shows it: the probe's status word, and
+    // the identity or the reason in a few words.
+    SetUp();
+    c.arrange();
+    const probe_tool::ProbeRun engine = probe_tool::ProbePorts(4, 4, probe_tool::ProbeObserver{});
+    ASSERT_EQ(engine.ports.size(), 1u) << c.name;
+    EXPECT_NE(c.json.find(std::string("\"status\": \"") +
+                          probe_tool::StatusName(engine.ports[0].status) + "\""),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(probe_tool::PortSummary(engine.ports[0]), c.device) << c.name;
   }
 }
 

@@ -8,13 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lookup/search.h"
-#include "probe/device_list.h"
 #include "probe/scan.h"
-#include "probe/timer_resolution.h"
-#include "tools/probe/loaded_copies.h"
-#include "tools/probe/port_report.h"
-#include "tools/probe/render.h"
+#include "tools/report/probe_run.h"
 
 namespace probe_tool {
 
@@ -92,40 +87,15 @@ void Write(std::FILE* out, const std::string& text) {
   std::fflush(out);
 }
 
-// A part of the text report after an empty line.
-void WriteParagraph(std::FILE* out, const std::string& text) {
-  if (text.empty()) return;
-  std::fputc('\n', out);
-  Write(out, text);
-}
+// Writes each port's report as soon as the port is done.
+struct Printer {
+  std::FILE* out;
+  bool json;
+};
 
-// Ports named COM10 and above that exist on the machine. They are only
-// named, never opened.
-std::vector<std::string> PortsOutsideRange() {
-  std::vector<char> names(64 * 1024);
-  DWORD length = 0;
-  // The list of every device name can be long; the call says when the
-  // buffer is too small.
-  while ((length = os::QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()))) ==
-             0 &&
-         os::GetLastError() == ERROR_INSUFFICIENT_BUFFER && names.size() < 16 * 1024 * 1024) {
-    names.resize(names.size() * 4);
-  }
-  std::vector<int> numbers;
-  for (std::size_t at = 0; at < length && names[at] != '\0';) {
-    const std::string name(&names[at]);
-    at += name.size() + 1;
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0) continue;
-    if (name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
-    if (name.size() > 10) continue;  // no real port number is that long
-    const int number = std::atoi(name.c_str() + 3);
-    if (number > kLastPort) numbers.push_back(number);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  std::vector<std::string> ports;
-  for (int number : numbers) ports.push_back("COM" + std::to_string(number));
-  return ports;
+void PrintPort(void* context, const PortReport& report) {
+  const Printer* printer = static_cast<const Printer*>(context);
+  Write(printer->out, printer->json ? PortJson(report) : PortText(report));
 }
 
 }  // namespace
@@ -138,73 +108,27 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return kExitUsage;
   }
 
-  // The same steps as the library's scan: clear the list, then each port in
-  // turn, with the trace recording what the probe does to it.
-  DeviceListWriter list;
-  ClearDeviceList(&list);
-  bool found = false;
   const int first = options.only_port ? options.only_port : kFirstPort;
   const int last = options.only_port ? options.only_port : kLastPort;
-  if (!options.json) {
-    Write(out, std::string("Probing ") +
-                   (first == last ? "COM" + std::to_string(first) : "COM1 to COM9") +
-                   " as Tavrin.dll does: 1.5 s per port, and up to 5 s more for each reply\n"
-                   "that does not end in OK.\n\n");
-  }
-  // The library's scan polls at the timer resolution it asks for; so does
-  // this one, or its timings would not be the library's.
-  const TimerResolution timer = BeginFineTimer();
-  for (int number = first; number <= last; ++number) {
-    PortRecorder recorder(number);
-    const std::size_t before = list.position;
-    trace::SetReceiver(&PortRecorder::Receive, &recorder);
-    ProbePort(number, &list);
-    trace::SetReceiver(nullptr, nullptr);
-    const PortReport report =
-        recorder.Finish(std::string(DeviceList + before, list.position - before));
-    found = found || report.status == PortStatus::kFound;
-    Write(out, options.json ? PortJson(report) : PortText(report));
-  }
-  EndFineTimer(timer);
+  if (!options.json) Write(out, HeaderText(first, last));
+  Printer printer{out, options.json};
+  ProbeObserver observer;
+  observer.context = &printer;
+  observer.port_done = PrintPort;
+  const ProbeRun run = ProbePorts(first, last, observer);
 
-  const std::string device_list(DeviceList, strnlen(DeviceList, kDeviceListBytes));
-  if (options.json) {
-    Write(out, DeviceListJson(device_list));
-  } else {
-    WriteParagraph(out, DeviceListText(device_list));
-  }
-
-  if (!options.only_port) {
-    const std::vector<std::string> outside = PortsOutsideRange();
-    if (options.json) {
-      Write(out, OutsideRangeJson(outside));
-    } else {
-      WriteParagraph(out, OutsideRangeText(outside));
-    }
-  }
-
-  const LoadedCopies copies = FindLoadedCopies();
-  if (options.json) {
-    Write(out, LoadedCopiesJson(copies));
-  } else {
-    WriteParagraph(out, LoadedCopiesText(copies));
-  }
-
-  if (options.name == nullptr) return found ? kExitFound : kExitNotFound;
   LookupAnswer answer;
-  answer.name = options.name;
-  answer.index = options.index;
-  answer.only_port = options.only_port;
-  SearchSteps steps;
-  answer.port = SearchDeviceList(options.name, options.index, &steps);
-  if (steps.pattern != nullptr) answer.pattern = steps.pattern;
-  if (steps.match != nullptr) answer.match_offset = static_cast<long>(steps.match - DeviceList);
-  if (steps.marker != nullptr) answer.marker_offset = static_cast<long>(steps.marker - DeviceList);
+  if (options.name != nullptr) answer = LookUp(run, options.name, options.index);
+  const LookupAnswer* lookup = options.name != nullptr ? &answer : nullptr;
   if (options.json) {
-    Write(out, LookupJson(answer));
+    Write(out, DeviceListJson(run.device_list));
+    if (run.full_range) Write(out, OutsideRangeJson(run.outside_range));
+    Write(out, LoadedCopiesJson(run.copies));
+    if (lookup != nullptr) Write(out, LookupJson(answer));
   } else {
-    WriteParagraph(out, LookupText(answer));
+    Write(out, TailText(run, lookup));
   }
+  if (lookup == nullptr) return run.Found() ? kExitFound : kExitNotFound;
   return answer.port > 0 ? kExitFound : kExitNotFound;
 }
 

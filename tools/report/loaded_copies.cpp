@@ -1,8 +1,8 @@
-#include "tools/probe/loaded_copies.h"
+#include "tools/report/loaded_copies.h"
 
 #include <cctype>
 
-#include "tools/probe/render.h"
+#include "tools/report/render.h"
 
 namespace probe_tool {
 

@@ -1,4 +1,4 @@
-#include "tools/probe/render.h"
+#include "tools/report/render.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/probe/port_report.h"
+#include "tools/report/port_report.h"
 
 namespace probe_tool {
 

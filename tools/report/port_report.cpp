@@ -1,4 +1,4 @@
-#include "tools/probe/port_report.h"
+#include "tools/report/port_report.h"
 
 #include <algorithm>
 #include <cstring>

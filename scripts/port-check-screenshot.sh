@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# docs/images/port-check.png, the README's picture of Tavrin Port Check,
+# made from the real program under Xvfb and Wine: a modem on COM2, a device
+# answering ERROR on COM5, COM12 present, the other ports set to no device.
+# Usage: port-check-screenshot.sh [OUTPUT.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=${1:-docs/images/port-check.png}
+source tests/e2e/standalone.sh screenshot >/dev/null
+source tests/e2e/display.sh
+# The display first: Wine's first start in the prefix decides where its
+# windows go.
+e2e_start_display
+e2e_begin screenshot "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 3095" \
+  "12=modem:Zoom 3095 USB Mini Modem" >/dev/null
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe --save "$E2E_WORK/report.txt") >/dev/null 2>&1 &
+check=$!
+# The report file appears when the probe is done.
+for _ in $(seq 1 600); do
+  [ -s "$E2E_WORK/report.txt" ] && break
+  sleep 0.1
+done
+sleep 1
+mkdir -p "$(dirname "$output")"
+e2e_screenshot_window "Tavrin Port Check" "$output"
+kill "$check" 2>/dev/null || true
+e2e_end
+e2e_stop_display
+echo "wrote $output"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Tavrin Port Check, the window, under Wine on an Xvfb display: read from a
+# program in the same prefix as a support tool would, its report copied and
+# compared with tavrin-probe's, its --save --exit used as a script would, and
+# a screenshot kept in the build tree.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/display.sh"
+# The display first: Wine's first start in the prefix decides where its
+# windows go.
+e2e_start_display || exit 1
+trap 'e2e_end; e2e_stop_display' EXIT
+e2e_begin check_window "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 3095" \
+  "12=modem:Zoom 3095 USB Mini Modem"
+trap 'e2e_end; e2e_stop_display' EXIT
+
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
+check=$!
+# Straight to a file, not through a pipe, so that "ready" shows at once.
+(cd "$E2E_WORK/bin" && wine check_reader.exe 'C:\clipboard.txt' 4 2000) >"$E2E_WORK/reader.raw" \
+  2>/dev/null &
+reader=$!
+for _ in $(seq 1 900); do
+  grep -q '^ready' "$E2E_WORK/reader.raw" 2>/dev/null && break
+  sleep 0.1
+done
+e2e_screenshot_window "Tavrin Port Check" "$E2E_WORK/port-check.png"
+wait "$reader" || e2e_fail "check_reader exited with $?"
+# Esc closed the window; a window still open after that is a failure.
+for _ in $(seq 1 50); do
+  kill -0 "$check" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$check" 2>/dev/null; then
+  e2e_fail "tavrin-check is still running after Esc"
+  kill "$check"
+fi
+wait "$check" || e2e_fail "tavrin-check exited with $?"
+
+reader=$E2E_WORK/reader
+tr -d '\r' <"$E2E_WORK/reader.raw" >"$reader"
+e2e_expect_line '^status Done in [0-9]+ s: a device was found\.$' "$reader"
+for control in 'SysListView32 101' 'Edit 102' 'Static 103' 'Edit 105' 'Button 1 &Find' \
+  'msctls_progress32 107' 'Static 108 Done' 'Button 109 &Probe again' 'Button 110 &Copy report' \
+  'Button 111 &Save report' 'Button 2 C&lose'; do
+  grep -qi "^control $control" "$reader" || e2e_fail "no control $control: $(grep '^control' "$reader" | tr '\n' '|')"
+done
+e2e_expect_line '^rows 9$' "$reader"
+e2e_expect_line '^row COM1\|refused\|would not take the line settings \(GetCommState failed\)$' "$reader"
+e2e_expect_line '^row COM2\|found\|ACME V.92 Data/Fax Modem ACME56K$' "$reader"
+e2e_expect_line '^row COM5\|failed\|no OK after AT&F2 \(replied ERROR\)$' "$reader"
+e2e_expect_line '^detail COM5  failed$' "$reader"
+e2e_expect_line 'sent "AT&F2\\r", received "\\r\\nERROR\\r\\n" by [0-9]+ ms, then waited until [0-9]+ ms' "$reader"
+e2e_expect_line '^warning WARNING: COM10, COM12 exist on this machine but are never probed' "$reader"
+e2e_expect_line '^closed 1$' "$reader"
+
+# The copied report is tavrin-probe's text for the same ports, timings aside.
+timings_aside() { tr -d '\r' <"$1" | sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g'; }
+e2e_tool tavrin-probe.exe "$E2E_WORK/probe.txt" "$E2E_WORK/probe.err" || true
+clipboard=$WINEPREFIX/drive_c/clipboard.txt
+[ -s "$clipboard" ] || e2e_fail "Copy report put nothing on the clipboard"
+diff <(timings_aside "$clipboard") <(timings_aside "$E2E_WORK/probe.txt") >"$E2E_WORK/copy.diff" ||
+  e2e_fail "the copied report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/copy.diff")"
+
+# --save FILE --exit, as a support script runs it.
+status=0
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe --save 'C:\saved.txt' --exit) >/dev/null 2>&1 || status=$?
+[ "$status" = 0 ] || e2e_fail "tavrin-check --save --exit exited with $status, expected 0"
+diff <(timings_aside "$WINEPREFIX/drive_c/saved.txt") <(timings_aside "$E2E_WORK/probe.txt") \
+  >"$E2E_WORK/save.diff" || e2e_fail "the saved report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/save.diff")"
+e2e_stop_sim
+
+# The screenshot shows something: not one flat colour.
+colours=$(convert "$E2E_WORK/port-check.png" -format '%k' info: 2>/dev/null || echo 0)
+[ "${colours:-0}" -gt 20 ] || e2e_fail "the screenshot is blank ($colours colours)"
+e2e_expect_settings
+e2e_finish

@@ -1,0 +1,37 @@
+# An X display for windows under Wine: Xvfb on a free display number,
+# sourced after lib.sh.
+E2E_XVFB_PID=
+
+e2e_start_display() {
+  local number
+  for number in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    export DISPLAY=:$number
+    local tries
+    for tries in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$number" ] && return 0
+      sleep 0.1
+    done
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+  done
+  echo "ABORT: no display for Xvfb"
+  return 1
+}
+
+e2e_stop_display() {
+  [ -z "$E2E_XVFB_PID" ] || kill "$E2E_XVFB_PID" 2>/dev/null || true
+  E2E_XVFB_PID=
+}
+
+# e2e_screenshot_window TITLE FILE: the top-level window of that title.
+e2e_screenshot_window() {
+  local id
+  id=$(xwininfo -root -tree | awk -v title="\"$1\":" 'index($0, title) { print $1; exit }')
+  if [ -n "$id" ]; then
+    import -window "$id" "$2"
+  else
+    import -window root "$2"
+  fi
+}

@@ -1,0 +1,22 @@
+// The Tavrin Port Check window: its controls, their layout and what they do.
+// It shows what the probe engine reports and holds no probe logic.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct CheckOptions {
+  int first = 1;
+  int last = 9;
+  std::wstring save_to;  // empty: no report file
+  bool exit_when_done = false;
+};
+
+// Creates and shows the window, which starts probing at once. Null when the
+// window could not be made.
+HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show);
+
+// The exit status the window left: with --exit, 0 when a device was found
+// and 1 when not.
+int CheckExitStatus();

@@ -1,0 +1,55 @@
+#include "tools/check/check_worker.h"
+
+namespace {
+
+struct ProbeJob {
+  HWND window;
+  int first;
+  int last;
+};
+
+ProbeJob job;
+volatile LONG stop_requested = 0;
+
+void OnPortStarting(void* context, int number) {
+  PostMessageW(static_cast<ProbeJob*>(context)->window, kPortStartingMessage,
+               static_cast<WPARAM>(number), 0);
+}
+
+void OnPortDone(void* context, const probe_tool::PortReport& report) {
+  PostMessageW(static_cast<ProbeJob*>(context)->window, kPortDoneMessage, 0,
+               reinterpret_cast<LPARAM>(new probe_tool::PortReport(report)));
+}
+
+bool OnStopAsked(void* /*context*/) {
+  return InterlockedCompareExchange(&stop_requested, 0, 0) != 0;
+}
+
+DWORD WINAPI ProbeThread(LPVOID parameter) {
+  ProbeJob* probe = static_cast<ProbeJob*>(parameter);
+  probe_tool::ProbeObserver observer;
+  observer.context = probe;
+  observer.port_starting = OnPortStarting;
+  observer.port_done = OnPortDone;
+  observer.stop_requested = OnStopAsked;
+  probe_tool::ProbeRun* run =
+      new probe_tool::ProbeRun(probe_tool::ProbePorts(probe->first, probe->last, observer));
+  PostMessageW(probe->window, kProbeDoneMessage, 0, reinterpret_cast<LPARAM>(run));
+  return 0;
+}
+
+}  // namespace
+
+bool StartProbe(HWND window, int first, int last) {
+  job = {window, first, last};
+  InterlockedExchange(&stop_requested, 0);
+  HANDLE thread = CreateThread(nullptr, 0, ProbeThread, &job, 0, nullptr);
+  if (thread == nullptr) return false;
+  // The window learns of the end from kProbeDoneMessage, not from the handle.
+  CloseHandle(thread);
+  return true;
+}
+
+void StopProbeAfterThisPort() {
+  InterlockedExchange(&stop_requested, 1);
+}

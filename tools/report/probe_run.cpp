@@ -1,0 +1,191 @@
+#include "tools/report/probe_run.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "lookup/search.h"
+#include "probe/device_list.h"
+#include "probe/scan.h"
+#include "probe/timer_resolution.h"
+
+namespace probe_tool {
+
+namespace {
+
+// Ports named COM10 and above that exist on the machine. They are only
+// named, never opened.
+std::vector<std::string> PortsOutsideRange() {
+  std::vector<char> names(64 * 1024);
+  DWORD length = 0;
+  // The list of every device name can be long; the call says when the
+  // buffer is too small.
+  while ((length = os::QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()))) ==
+             0 &&
+         os::GetLastError() == ERROR_INSUFFICIENT_BUFFER && names.size() < 16 * 1024 * 1024) {
+    names.resize(names.size() * 4);
+  }
+  std::vector<int> numbers;
+  for (std::size_t at = 0; at < length && names[at] != '\0';) {
+    const std::string name(&names[at]);
+    at += name.size() + 1;
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0) continue;
+    if (name.find_first_not_of("0123456789", 3) != std::string::npos) continue;
+    if (name.size() > 10) continue;  // no real port number is that long
+    const int number = std::atoi(name.c_str() + 3);
+    if (number > kLastPort) numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::vector<std::string> ports;
+  for (int number : numbers) ports.push_back("COM" + std::to_string(number));
+  return ports;
+}
+
+// A part of the text report after an empty line.
+std::string Paragraph(const std::string& text) {
+  return text.empty() ? text : "\n" + text;
+}
+
+// The first line of text that says something: not empty, not the echo of
+// the command.
+std::string FirstLine(const std::string& text, const std::string& echo) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line != echo) return line;
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string Shortened(const std::string& text) {
+  constexpr std::size_t kMostCharacters = 60;
+  const std::string visible = Visible(text);
+  return visible.size() <= kMostCharacters ? visible : visible.substr(0, kMostCharacters) + "...";
+}
+
+std::string WithoutLineEnd(const std::string& command) {
+  return command.substr(0, command.find('\r'));
+}
+
+}  // namespace
+
+bool ProbeRun::Found() const {
+  return std::any_of(ports.begin(), ports.end(),
+                     [](const PortReport& port) { return port.status == PortStatus::kFound; });
+}
+
+ProbeRun ProbePorts(int first, int last, const ProbeObserver& observer) {
+  ProbeRun run;
+  run.first = first;
+  run.last = last;
+  run.full_range = first == kFirstPort && last == kLastPort;
+  // The same steps as the library's scan: clear the list, then each port in
+  // turn, with the trace recording what the probe does to it.
+  DeviceListWriter list;
+  ClearDeviceList(&list);
+  // The library's scan polls at the timer resolution it asks for; so does
+  // this one, or its timings would not be the library's.
+  const TimerResolution timer = BeginFineTimer();
+  for (int number = first; number <= last; ++number) {
+    if (observer.port_starting != nullptr) observer.port_starting(observer.context, number);
+    PortRecorder recorder(number);
+    const std::size_t before = list.position;
+    trace::SetReceiver(&PortRecorder::Receive, &recorder);
+    ProbePort(number, &list);
+    trace::SetReceiver(nullptr, nullptr);
+    run.ports.push_back(recorder.Finish(std::string(DeviceList + before, list.position - before)));
+    if (observer.port_done != nullptr) observer.port_done(observer.context, run.ports.back());
+    if (number < last && observer.stop_requested != nullptr &&
+        observer.stop_requested(observer.context)) {
+      run.stopped = true;
+      break;
+    }
+  }
+  EndFineTimer(timer);
+  run.device_list.assign(DeviceList, strnlen(DeviceList, kDeviceListBytes));
+  if (run.full_range) run.outside_range = PortsOutsideRange();
+  run.copies = FindLoadedCopies();
+  return run;
+}
+
+LookupAnswer LookUp(const ProbeRun& run, const char* name, int index) {
+  LookupAnswer answer;
+  answer.name = name;
+  answer.index = index;
+  answer.only_port = run.full_range ? 0 : run.first;
+  SearchSteps steps;
+  answer.port = SearchDeviceList(name, index, &steps);
+  if (steps.pattern != nullptr) answer.pattern = steps.pattern;
+  if (steps.match != nullptr) answer.match_offset = static_cast<long>(steps.match - DeviceList);
+  if (steps.marker != nullptr) answer.marker_offset = static_cast<long>(steps.marker - DeviceList);
+  return answer;
+}
+
+std::string HeaderText(int first, int last) {
+  return std::string("Probing ") +
+         (first == last ? "COM" + std::to_string(first) : "COM1 to COM9") +
+         " as Tavrin.dll does: 1.5 s per port, and up to 5 s more for each reply\n"
+         "that does not end in OK.\n\n";
+}
+
+std::string TailText(const ProbeRun& run, const LookupAnswer* lookup) {
+  std::string out = Paragraph(DeviceListText(run.device_list));
+  if (run.full_range) out += Paragraph(OutsideRangeText(run.outside_range));
+  out += Paragraph(LoadedCopiesText(run.copies));
+  if (lookup != nullptr) out += Paragraph(LookupText(*lookup));
+  return out;
+}
+
+std::string ReportText(const ProbeRun& run, const LookupAnswer* lookup) {
+  std::string out = HeaderText(run.first, run.last);
+  for (const PortReport& port : run.ports) out += PortText(port);
+  return out + TailText(run, lookup);
+}
+
+std::string PortSummary(const PortReport& report) {
+  std::string words;
+  switch (report.status) {
+    case PortStatus::kAbsent:
+      return "could not be opened (error " + std::to_string(report.error) + ")";
+    case PortStatus::kBusy:
+      return "another program holds the port";
+    case PortStatus::kRefused:
+      words = "would not take the line settings (" + std::string(report.failed_call) + " failed)";
+      break;
+    case PortStatus::kFailed: {
+      if (report.exchanges.empty()) break;
+      const Exchange& last = report.exchanges.back();
+      const std::string command = WithoutLineEnd(last.command);
+      if (!last.sent) {
+        words =
+            "the write of " + command + " failed (error " + std::to_string(last.write_error) + ")";
+      } else if (!last.got_bytes) {
+        words = "no reply to " + command;
+      } else {
+        const std::string reply = FirstLine(last.reply, command);
+        words = "no OK after " + command +
+                (reply.empty() ? std::string(" (replied only line breaks)")
+                               : " (replied " + Shortened(reply) + ")");
+      }
+      break;
+    }
+    case PortStatus::kFound: {
+      // The record: the identity, then "@@COMn\r".
+      const std::string identity = report.record.substr(0, report.record.rfind("@@COM"));
+      const std::string line = FirstLine(
+          identity.empty() && !report.exchanges.empty() ? report.exchanges.back().reply : identity,
+          "ATI92");
+      words = line.empty() ? "a device with an empty identity" : Shortened(line);
+      if (report.record.empty()) words += " (not stored: the device list is full)";
+      break;
+    }
+  }
+  if (!report.restored) words += "; its settings could NOT be put back";
+  return words;
+}
+
+}  // namespace probe_tool
