@@ -12,11 +12,12 @@
  * presses "Copy report" and writes the clipboard's text to OUT_CLIPBOARD,
  * prints "ready", waits HOLD_MS (for a screenshot), then presses Esc.
  */
-#include <commctrl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+/* After windows.h, which it needs. */
+#include <commctrl.h>
 
 /* The window's control identifiers. */
 enum { kPortsId = 101, kDetailId = 102, kWarningId = 103, kStatusId = 108, kCopyId = 110 };

@@ -2,9 +2,10 @@
 // of programs that ship Tavrin.dll.
 //
 //   tavrin-check [--port N] [--save FILE [--exit]]
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cwchar>
 #include <cwctype>
