@@ -13,16 +13,19 @@ source tests/e2e/display.sh
 e2e_start_display
 e2e_begin screenshot "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 3095" \
   "12=modem:Zoom 3095 USB Mini Modem" >/dev/null
-(cd "$E2E_WORK/bin" && wine tavrin-check.exe --save "$E2E_WORK/report.txt") >/dev/null 2>&1 &
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
 check=$!
-# The report file appears when the probe is done.
-for _ in $(seq 1 600); do
-  [ -s "$E2E_WORK/report.txt" ] && break
+# The test's reader waits for the probe to end and selects COM5, whose text
+# then shows; the picture is taken while it holds.
+(cd "$E2E_WORK/bin" && wine check_reader.exe 'C:\clipboard.txt' 4 3000) >"$E2E_WORK/reader" 2>/dev/null &
+reader=$!
+for _ in $(seq 1 900); do
+  grep -q '^ready' "$E2E_WORK/reader" 2>/dev/null && break
   sleep 0.1
 done
-sleep 1
 mkdir -p "$(dirname "$output")"
 e2e_screenshot_window "Tavrin Port Check" "$output"
+wait "$reader" || true
 kill "$check" 2>/dev/null || true
 e2e_end
 e2e_stop_display

@@ -9,8 +9,9 @@
  * each list-view row (through memory in the window's process: the list
  * view's messages carry pointers, which are not marshalled between
  * processes), selects row SELECT_ROW (0 is COM1) and reads the port's text,
- * presses "Copy report" and writes the clipboard's text to OUT_CLIPBOARD,
- * prints "ready", waits HOLD_MS (for a screenshot), then presses Esc.
+ * looks up "*ACME56K" with the name box and "Find", presses "Copy report" and writes the
+ * clipboard's text to OUT_CLIPBOARD, prints "ready", waits HOLD_MS (for a screenshot), then presses
+ * Esc.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,7 +21,16 @@
 #include <commctrl.h>
 
 /* The window's control identifiers. */
-enum { kPortsId = 101, kDetailId = 102, kWarningId = 103, kStatusId = 108, kCopyId = 110 };
+enum {
+  kPortsId = 101,
+  kDetailId = 102,
+  kWarningId = 103,
+  kNameId = 105,
+  kAnswerId = 106,
+  kStatusId = 108,
+  kCopyId = 110,
+  kFindId = 1
+};
 
 static HWND window;
 
@@ -123,6 +133,10 @@ int main(int argc, char** argv) {
   Sleep(200);
   PrintText("detail", GetDlgItem(window, kDetailId));
   PrintText("warning", GetDlgItem(window, kWarningId));
+
+  SendMessageA(GetDlgItem(window, kNameId), WM_SETTEXT, 0, (LPARAM) "*ACME56K");
+  SendMessageA(GetDlgItem(window, kFindId), BM_CLICK, 0, 0);
+  PrintText("answer", GetDlgItem(window, kAnswerId));
 
   SendMessageA(GetDlgItem(window, kCopyId), BM_CLICK, 0, 0);
   if (OpenClipboard(NULL)) {

@@ -51,6 +51,7 @@ e2e_expect_line '^row COM5\|failed\|no OK after AT&F2 \(replied ERROR\)$' "$read
 e2e_expect_line '^detail COM5  failed$' "$reader"
 e2e_expect_line 'sent "AT&F2\\r", received "\\r\\nERROR\\r\\n" by [0-9]+ ms, then waited until [0-9]+ ms' "$reader"
 e2e_expect_line '^warning WARNING: COM10, COM12 exist on this machine but are never probed' "$reader"
+e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 2 \(COM2\)$' "$reader"
 e2e_expect_line '^closed 1$' "$reader"
 
 # The copied report is tavrin-probe's text for the same ports, timings aside.

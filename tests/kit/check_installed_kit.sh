@@ -16,6 +16,24 @@ source "$source/tests/kit/kit_checks.sh"
 
 check_kit_layout "$prefix"
 
+# Tavrin Port Check: a window program with nothing to ship beside it, its
+# manifest (common controls 6, per-monitor DPI awareness) and version.
+check=$prefix/bin/tavrin-check.exe
+check_headers=$("$TAVRIN_MINGW_TRIPLE-objdump" -p "$check")
+grep -q 'Subsystem.*(Windows GUI)' <<<"$check_headers" || fail "tavrin-check.exe is not a GUI program"
+check_dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$check_headers" | tr 'a-z' 'A-Z' | sort |
+  tr '\n' ' ')
+[ "$check_dlls" = "COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL SHELL32.DLL USER32.DLL " ] ||
+  fail "tavrin-check.exe imports [$check_dlls]"
+for word in Microsoft.Windows.Common-Controls 'PerMonitorV2, PerMonitor' 'true/pm'; do
+  grep -q -- "$word" <(strings "$check") || fail "tavrin-check.exe's manifest lacks $word"
+done
+check_version=$(strings -el "$check" | grep -A1 -x FileVersion | sed -n 2p)
+[ "$check_version" = "$(sed -n 's/^#define TAVRIN_VERSION "\(.*\)"/\1/p' "$prefix/include/tavrin.h")" ] ||
+  fail "tavrin-check.exe's FileVersion is '$check_version'"
+strings -el "$check" | grep -qx 'Tavrin Port Check: shows why a modem-type device is or is not found' ||
+  fail "tavrin-check.exe's version resource lacks its description"
+
 check_consumer "$prefix" "$work/consumer"
 expect_imports "$prefix/bin/tavrin-find.exe" "FindComDevice Init "
 

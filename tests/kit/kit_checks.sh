@@ -9,7 +9,8 @@ fail() {
 
 check_kit_layout() {
   local prefix=$1 file
-  for file in bin/Tavrin.dll bin/tavrin-find.exe bin/tavrin-probe.exe include/tavrin.h \
+  for file in bin/Tavrin.dll bin/tavrin-find.exe bin/tavrin-probe.exe bin/tavrin-check.exe \
+    include/tavrin.h \
     lib/libTavrin.dll.a \
     lib/Tavrin.lib lib/cmake/Tavrin/TavrinConfig.cmake lib/cmake/Tavrin/TavrinConfigVersion.cmake \
     README.md CHANGELOG.md LICENSE docs/other-languages.md \
