@@ -9,9 +9,14 @@
  * each list-view row (through memory in the window's process: the list
  * view's messages carry pointers, which are not marshalled between
  * processes), selects row SELECT_ROW (0 is COM1) and reads the port's text,
- * looks up "*ACME56K" with the name box and "Find", presses "Copy report" and writes the
- * clipboard's text to OUT_CLIPBOARD, prints "ready", waits HOLD_MS (for a screenshot), then presses
- * Esc.
+ * looks up "*ACME56K" with the name box and "Find", presses "Copy report"
+ * and writes the clipboard's text to OUT_CLIPBOARD, prints "ready", waits
+ * HOLD_MS (for a screenshot), then presses Esc.
+ *
+ *   check_reader --close-during TEXT
+ *
+ * Waits until the status line starts with TEXT, closes the window as its
+ * close box would, prints the status line then and whether the window went.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -87,6 +92,31 @@ static void Select(HANDLE process, char* remote, HWND ports, int row) {
   SendMessageA(ports, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)remote);
 }
 
+static int CloseDuring(const char* wanted) {
+  HWND status = NULL;
+  char text[512];
+  int tries;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  for (tries = 0; tries < 600; ++tries) {
+    status = GetDlgItem(window, kStatusId);
+    text[0] = '\0';
+    if (status != NULL) SendMessageA(status, WM_GETTEXT, sizeof text, (LPARAM)text);
+    if (strncmp(text, wanted, strlen(wanted)) == 0) break;
+    Sleep(50);
+  }
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Sleep(300);
+  PrintText("status", status);
+  fflush(stdout);
+  for (tries = 0; tries < 300 && IsWindow(window); ++tries) Sleep(100);
+  printf("closed %d\n", !IsWindow(window));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   HWND ports, status;
   DWORD process_id = 0;
@@ -94,6 +124,7 @@ int main(int argc, char** argv) {
   char* remote;
   char text[512];
   int row, tries;
+  if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2]);
   if (argc < 4) return 2;
   window = WaitForWindow();
   if (window == NULL) {

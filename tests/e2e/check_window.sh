@@ -13,6 +13,19 @@ e2e_begin check_window "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 
   "12=modem:Zoom 3095 USB Mini Modem"
 trap 'e2e_end; e2e_stop_display' EXIT
 
+# Closing during the probe ends after the port being probed, which is put
+# back as found; no port after it is opened.
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
+check=$!
+(cd "$E2E_WORK/bin" && wine check_reader.exe --close-during 'Probing COM2') >"$E2E_WORK/close.raw" \
+  2>/dev/null || e2e_fail "check_reader --close-during exited with $?"
+wait "$check" || e2e_fail "tavrin-check exited with $? after closing"
+tr -d '\r' <"$E2E_WORK/close.raw" >"$E2E_WORK/close"
+e2e_expect_line '^status Stopping after COM2' "$E2E_WORK/close"
+e2e_expect_line '^closed 1$' "$E2E_WORK/close"
+e2e_expect_commands 2 'AT AT&F2 ATI92 '
+e2e_expect_commands 5 ''
+
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
 check=$!
 # Straight to a file, not through a pipe, so that "ready" shows at once.
@@ -54,8 +67,13 @@ e2e_expect_line '^warning WARNING: COM10, COM12 exist on this machine but are ne
 e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 2 \(COM2\)$' "$reader"
 e2e_expect_line '^closed 1$' "$reader"
 
-# The copied report is tavrin-probe's text for the same ports, timings aside.
-timings_aside() { tr -d '\r' <"$1" | sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g'; }
+# The copied report is tavrin-probe's text for the same ports, timings aside,
+# and the count of other programs it could not look into, which depends on
+# what else runs at that moment.
+timings_aside() {
+  tr -d '\r' <"$1" | sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g' |
+    sed -E '/other running programs? (was|were) not looked into/d; /^ This 32-bit tavrin-probe/d'
+}
 e2e_tool tavrin-probe.exe "$E2E_WORK/probe.txt" "$E2E_WORK/probe.err" || true
 clipboard=$WINEPREFIX/drive_c/clipboard.txt
 [ -s "$clipboard" ] || e2e_fail "Copy report put nothing on the clipboard"

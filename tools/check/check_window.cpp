@@ -596,5 +596,6 @@ HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show
 }
 
 int CheckExitStatus() {
-  return window.exit_status;
+  // A window the user closed ends normally; only a script's --exit asks.
+  return window.options.exit_when_done ? window.exit_status : 0;
 }

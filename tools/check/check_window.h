@@ -18,5 +18,5 @@ struct CheckOptions {
 HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show);
 
 // The exit status the window left: with --exit, 0 when a device was found
-// and 1 when not.
+// and 1 when not (2 when the report could not be saved); otherwise 0.
 int CheckExitStatus();
