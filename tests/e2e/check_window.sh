@@ -80,6 +80,12 @@ clipboard=$WINEPREFIX/drive_c/clipboard.txt
 diff <(timings_aside "$clipboard") <(timings_aside "$E2E_WORK/probe.txt") >"$E2E_WORK/copy.diff" ||
   e2e_fail "the copied report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/copy.diff")"
 
+# A port above COM9 is refused as tavrin-probe refuses it; with --exit no
+# message box waits for a user.
+status=0
+(cd "$E2E_WORK/bin" && timeout 60 wine tavrin-check.exe --port 12 --exit) >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || e2e_fail "tavrin-check --port 12 --exit exited with $status, expected 2"
+
 # --save FILE --exit, as a support script runs it.
 status=0
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe --save 'C:\saved.txt' --exit) >/dev/null 2>&1 || status=$?

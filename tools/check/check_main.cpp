@@ -7,24 +7,35 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cerrno>
+#include <climits>
 #include <cwchar>
-#include <cwctype>
+#include <string>
 
 #include "tools/check/check_text.h"
 #include "tools/check/check_window.h"
+#include "tools/report/render.h"
 
 namespace {
 
 bool ParsePort(const wchar_t* text, int* port) {
   wchar_t* end = nullptr;
+  errno = 0;
   const long value = std::wcstol(text, &end, 10);
-  if (end == text || *end != L'\0' || value < 1) return false;
-  *port = value > 9 ? 10 : static_cast<int>(value);
+  if (end == text || *end != L'\0' || errno == ERANGE || value < 1 || value > INT_MAX) {
+    return false;
+  }
+  *port = static_cast<int>(value);
   return true;
 }
 
-// 0 when the arguments are good; otherwise the message to show.
-const wchar_t* Parse(int argc, wchar_t** argv, CheckOptions* options) {
+// Empty when the arguments are good; otherwise the message to show.
+std::wstring Parse(int argc, wchar_t** argv, CheckOptions* options) {
+  // --exit first, wherever it stands: a script that asks for it is never
+  // met with a message box, even for arguments before it.
+  for (int i = 1; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"--exit") == 0) options->exit_when_done = true;
+  }
   for (int i = 1; i < argc; ++i) {
     const wchar_t* argument = argv[i];
     int port = 0;
@@ -34,17 +45,13 @@ const wchar_t* Parse(int argc, wchar_t** argv, CheckOptions* options) {
       options->save_to = argv[++i];
     } else if (std::wcscmp(argument, L"--port") == 0 && i + 1 < argc &&
                ParsePort(argv[++i], &port)) {
-      if (port > 9) {
-        return L"Tavrin.dll never probes ports above COM9. Give the port a number from 1 to 9 "
-               L"in Device Manager (the port's Properties, Port Settings, Advanced, COM Port "
-               L"Number).";
-      }
+      if (port > 9) return Widen(probe_tool::AboveRangeText(port));
       options->first = options->last = port;
     } else {
       return check_text::kUsage;
     }
   }
-  return nullptr;
+  return std::wstring();
 }
 
 }  // namespace
@@ -53,9 +60,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   CheckOptions options;
-  if (const wchar_t* problem = argv ? Parse(argc, argv, &options) : check_text::kUsage) {
+  const std::wstring problem = argv ? Parse(argc, argv, &options) : check_text::kUsage;
+  if (!problem.empty()) {
     // A support script gets the status; a user double-clicking sees why.
-    if (!options.exit_when_done) MessageBoxW(nullptr, problem, check_text::kTitle, MB_ICONERROR);
+    if (!options.exit_when_done) {
+      MessageBoxW(nullptr, problem.c_str(), check_text::kTitle, MB_ICONERROR);
+    }
     return 2;
   }
   LocalFree(argv);

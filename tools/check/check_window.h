@@ -17,6 +17,9 @@ struct CheckOptions {
 // window could not be made.
 HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show);
 
+// Text of the probe engine, in the system's ANSI code page, for the window.
+std::wstring Widen(const std::string& text);
+
 // The exit status the window left: with --exit, 0 when a device was found
 // and 1 when not (2 when the report could not be saved); otherwise 0.
 int CheckExitStatus();

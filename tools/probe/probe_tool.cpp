@@ -60,10 +60,7 @@ bool Parse(int argc, char** argv, Options* options) {
         return false;
       }
       if (options->only_port > kLastPort) {
-        options->problem = "COM" + std::to_string(options->only_port) +
-                           " is above COM9: Tavrin.dll never probes it. Give the port a number "
-                           "from 1 to 9 in Device Manager (the port's Properties, Port Settings, "
-                           "Advanced, COM Port Number).";
+        options->problem = AboveRangeText(options->only_port);
         return false;
       }
     } else if (std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0) {

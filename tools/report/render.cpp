@@ -323,6 +323,12 @@ std::string OutsideRangeText(const std::vector<std::string>& ports) {
          "         Settings, Advanced, COM Port Number.\n";
 }
 
+std::string AboveRangeText(int number) {
+  return "COM" + std::to_string(number) +
+         " is above COM9: Tavrin.dll never probes it. Give the port a number from 1 to 9 in "
+         "Device Manager (the port's Properties, Port Settings, Advanced, COM Port Number).";
+}
+
 std::string OutsideRangeJson(const std::vector<std::string>& ports) {
   std::string out = "{\"outside_range\": [";
   for (std::size_t i = 0; i < ports.size(); ++i) out += (i ? ", " : "") + JsonString(ports[i]);

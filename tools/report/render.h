@@ -41,6 +41,8 @@ std::string LookupText(const LookupAnswer& answer);
 std::string LookupJson(const LookupAnswer& answer);
 
 std::string OutsideRangeText(const std::vector<std::string>& ports);
+// Why a port above COM9 asked for by number is not probed, and the fix.
+std::string AboveRangeText(int number);
 std::string OutsideRangeJson(const std::vector<std::string>& ports);
 
 }  // namespace probe_tool
