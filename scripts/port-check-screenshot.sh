@@ -17,15 +17,7 @@ e2e_begin screenshot "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 30
 check=$!
 # The test's reader waits for the probe to end and selects COM5, whose text
 # then shows; the picture is taken while it holds.
-(cd "$E2E_WORK/bin" && wine check_reader.exe 'C:\clipboard.txt' 4 3000) >"$E2E_WORK/reader" 2>/dev/null &
-reader=$!
-for _ in $(seq 1 900); do
-  grep -q '^ready' "$E2E_WORK/reader" 2>/dev/null && break
-  sleep 0.1
-done
-mkdir -p "$(dirname "$output")"
-e2e_screenshot_window "Tavrin Port Check" "$output"
-wait "$reader" || true
+e2e_read_check_window "$E2E_WORK/reader" 4 3000 "$output" || true
 kill "$check" 2>/dev/null || true
 e2e_end
 e2e_stop_display

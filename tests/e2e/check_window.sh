@@ -28,16 +28,8 @@ e2e_expect_commands 5 ''
 
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
 check=$!
-# Straight to a file, not through a pipe, so that "ready" shows at once.
-(cd "$E2E_WORK/bin" && wine check_reader.exe 'C:\clipboard.txt' 4 2000) >"$E2E_WORK/reader.raw" \
-  2>/dev/null &
-reader=$!
-for _ in $(seq 1 900); do
-  grep -q '^ready' "$E2E_WORK/reader.raw" 2>/dev/null && break
-  sleep 0.1
-done
-e2e_screenshot_window "Tavrin Port Check" "$E2E_WORK/port-check.png"
-wait "$reader" || e2e_fail "check_reader exited with $?"
+e2e_read_check_window "$E2E_WORK/reader.raw" 4 2000 "$E2E_WORK/port-check.png" ||
+  e2e_fail "check_reader exited with $?"
 # Esc closed the window; a window still open after that is a failure.
 for _ in $(seq 1 50); do
   kill -0 "$check" 2>/dev/null || break

@@ -25,6 +25,25 @@ e2e_stop_display() {
   E2E_XVFB_PID=
 }
 
+# e2e_read_check_window OUTPUT ROW HOLD_MS PICTURE: check_reader reads the
+# Port Check window of bin/ once its probe is done, selects ROW and copies
+# the report to C:\clipboard.txt; while it holds, the window's picture is
+# taken. OUTPUT gets what the reader printed, straight to a file so that
+# its "ready" shows at once. Returns the reader's status.
+e2e_read_check_window() {
+  local output=$1 row=$2 hold_ms=$3 picture=$4
+  (cd "$E2E_WORK/bin" && wine check_reader.exe 'C:\clipboard.txt' "$row" "$hold_ms") >"$output" \
+    2>/dev/null &
+  local reader=$!
+  for _ in $(seq 1 900); do
+    grep -q '^ready' "$output" 2>/dev/null && break
+    sleep 0.1
+  done
+  mkdir -p "$(dirname "$picture")"
+  e2e_screenshot_window "Tavrin Port Check" "$picture"
+  wait "$reader"
+}
+
 # e2e_screenshot_window TITLE FILE: the top-level window of that title.
 e2e_screenshot_window() {
   local id

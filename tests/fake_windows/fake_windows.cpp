@@ -908,7 +908,11 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   for (Thread& thread : world.threads) {
     if (object != &thread) continue;
     LOG("WaitForSingleObject thread " + limit);
-    if (!thread.handle_open) break;
+    if (!thread.handle_open) {
+      LOG("MISUSE WaitForSingleObject on a thread handle already closed");
+      last_error = ERROR_INVALID_HANDLE;
+      return WAIT_FAILED;
+    }
     if (milliseconds == INFINITE) {
       world.changed.wait(g, [&thread] { return thread.done; });
       return WAIT_OBJECT_0;

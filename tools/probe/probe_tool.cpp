@@ -1,12 +1,10 @@
 #include "tools/probe/probe_tool.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "probe/scan.h"
 #include "tools/report/probe_run.h"
@@ -117,14 +115,7 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
   LookupAnswer answer;
   if (options.name != nullptr) answer = LookUp(run, options.name, options.index);
   const LookupAnswer* lookup = options.name != nullptr ? &answer : nullptr;
-  if (options.json) {
-    Write(out, DeviceListJson(run.device_list));
-    if (run.full_range) Write(out, OutsideRangeJson(run.outside_range));
-    Write(out, LoadedCopiesJson(run.copies));
-    if (lookup != nullptr) Write(out, LookupJson(answer));
-  } else {
-    Write(out, TailText(run, lookup));
-  }
+  Write(out, options.json ? TailJson(run, lookup) : TailText(run, lookup));
   if (lookup == nullptr) return run.Found() ? kExitFound : kExitNotFound;
   return answer.port > 0 ? kExitFound : kExitNotFound;
 }

@@ -140,6 +140,14 @@ std::string TailText(const ProbeRun& run, const LookupAnswer* lookup) {
   return out;
 }
 
+std::string TailJson(const ProbeRun& run, const LookupAnswer* lookup) {
+  std::string out = DeviceListJson(run.device_list);
+  if (run.full_range) out += OutsideRangeJson(run.outside_range);
+  out += LoadedCopiesJson(run.copies);
+  if (lookup != nullptr) out += LookupJson(*lookup);
+  return out;
+}
+
 std::string ReportText(const ProbeRun& run, const LookupAnswer* lookup) {
   std::string out = HeaderText(run.first, run.last);
   for (const PortReport& port : run.ports) out += PortText(port);

@@ -53,6 +53,8 @@ LookupAnswer LookUp(const ProbeRun& run, const char* name, int index);
 std::string HeaderText(int first, int last);
 std::string TailText(const ProbeRun& run, const LookupAnswer* lookup);
 std::string ReportText(const ProbeRun& run, const LookupAnswer* lookup);
+// What follows the ports in the JSON lines, in the same order as the text.
+std::string TailJson(const ProbeRun& run, const LookupAnswer* lookup);
 
 // A port's outcome in a few words, for a list of ports: the device's
 // identity line when it was found, else the reason, such as
