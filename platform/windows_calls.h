@@ -52,9 +52,13 @@
   X(LPVOID, InterlockedExchangePointer, (LPVOID volatile * target, LPVOID value), (target, value)) \
   X(HANDLE, CreateMutexA, (LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name),       \
     (security, initial_owner, name))                                                               \
+  X(HANDLE, OpenMutexA, (DWORD access, BOOL inherit, LPCSTR name), (access, inherit, name))        \
   X(BOOL, ReleaseMutex, (HANDLE mutex), (mutex))                                                   \
+  X(BOOL, PurgeComm, (HANDLE file, DWORD flags), (file, flags))                                    \
   X(UINT, GetSystemDirectoryA, (LPSTR buffer, UINT size), (buffer, size))                          \
+  X(HMODULE, GetModuleHandleA, (LPCSTR module_name), (module_name))                                \
   X(HMODULE, LoadLibraryA, (LPCSTR file), (file))                                                  \
+  X(HMODULE, LoadLibraryExA, (LPCSTR file, HANDLE reserved, DWORD flags), (file, reserved, flags)) \
   X(FARPROC, GetProcAddress, (HMODULE module, LPCSTR name), (module, name))
 
 // Calls of the diagnostic tool and of the trace itself, never of the DLL:

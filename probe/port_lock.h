@@ -16,11 +16,23 @@
 // 5 s each), so that only a holder that never lets go runs into it.
 inline constexpr DWORD kPortLockWaitMs = 20000;
 
-// Takes the lock of port number (1 to 9). Returns the mutex, now owned by
-// this thread, or null when the port is to be probed without it: no mutex
-// could be made under either name, or the wait ran out. A mutex abandoned by
-// a process that died holding it is taken over at once.
-HANDLE LockPort(int number);
+// What a program that only takes the lock needs of a mutex another user's
+// scan made: to wait for it and to release it.
+inline constexpr DWORD kPortLockAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+struct PortLock {
+  HANDLE mutex;    // owned by this thread, or null: probe without the lock
+  bool abandoned;  // its last holder died holding it, mid-probe
+};
+
+// Takes the lock of port number (1 to 9). The mutex is null when no mutex
+// could be made or opened under either name, or the wait ran out. A mutex
+// abandoned by a process that died holding it is taken over at once.
+PortLock LockPort(int number);
 
 // Gives up and closes a lock that LockPort returned; null does nothing.
 void UnlockPort(HANDLE lock);
+
+// The security descriptor each port mutex is made with, in self-relative
+// form, so that any program can take the lock.
+const void* PortLockDescriptor();

@@ -1,6 +1,30 @@
 #include "probe/probed_port.h"
 
+#include <atomic>
+
 ProbedPortState ProbedPort = {};
+
+void RecordProbedPort(HANDLE port, HANDLE lock) {
+  // The rest of the record is clear since the last ForgetProbedPort (or the
+  // load); only the lock is new.
+  ProbedPort.lock = lock;
+  // A thread is killed between any two instructions, and the exit path runs
+  // after it: the compiler must not move the handle's store before the rest.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  ProbedPort.port = port;
+}
+
+void ForgetProbedPort() {
+  // The handle first: from here on there is nothing for the exit path to
+  // put back, and it must never touch a handle that is closed.
+  ProbedPort.port = nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  ProbedPort.lock = nullptr;
+  ProbedPort.line_changed = false;
+  ProbedPort.timeouts_changed = false;
+  ProbedPort.found_line = {};
+  ProbedPort.found_timeouts = {};
+}
 
 void PutBackProbedPortAtExit() {
   HANDLE port = ProbedPort.port;
@@ -17,8 +41,8 @@ void PutBackProbedPortAtExit() {
   // ending.
   if (ProbedPort.timeouts_changed) os::SetCommTimeouts(port, &ProbedPort.found_timeouts);
   if (ProbedPort.line_changed) os::SetCommState(port, &ProbedPort.found_line);
-  ProbedPort.port = nullptr;
+  HANDLE lock = ProbedPort.lock;
+  ForgetProbedPort();
   os::CloseHandle(port);
-  if (relock) os::ReleaseMutex(ProbedPort.lock);
-  ProbedPort.lock = nullptr;
+  if (relock) os::ReleaseMutex(lock);
 }

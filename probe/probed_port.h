@@ -10,7 +10,10 @@
 #include "platform/windows_api.h"
 
 struct ProbedPortState {
-  HANDLE port;  // null while no port is open
+  // Null while no port is open. Set last and cleared first, behind compiler
+  // barriers, so that whenever it is set the rest of the record belongs to
+  // this port: the exit path never writes one port's settings onto another.
+  HANDLE port;
   HANDLE lock;  // the port's lock, or null
   // Set before the call that changes the port, so that a scan killed inside
   // that call still has its port put back; the calls are opaque to the
@@ -23,6 +26,12 @@ struct ProbedPortState {
 
 // One scan at a time runs in a process (the device-list lock), so one record.
 extern ProbedPortState ProbedPort;
+
+// Starts the record of a port just opened: nothing changed on it yet.
+void RecordProbedPort(HANDLE port, HANDLE lock);
+
+// Clears the whole record, before the port is closed.
+void ForgetProbedPort();
 
 // At process exit: writes back what the scan changed on the port it was
 // probing, closes the port and gives up its lock. Only ever called once

@@ -52,12 +52,32 @@ namespace {
 // Ends a port's probe: the port is closed, then its lock given up, so that
 // the next scan to take the lock finds the port as this one left it.
 void ReleasePort(HANDLE port, HANDLE lock) {
-  // Cleared first: from here on there is nothing for the exit path to put
-  // back, and it must never touch a handle that is closed.
-  ProbedPort.port = nullptr;
+  ForgetProbedPort();
   os::CloseHandle(port);
-  ProbedPort.lock = nullptr;
   UnlockPort(lock);
+}
+
+HANDLE OpenPortFile(const char* name) {
+  return os::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// Opens the port. After a lock abandoned by a holder that died mid-probe,
+// the port is still open in that process until its exit notification (or
+// Windows, as the process goes) closes it, so a busy port is tried again
+// for a short while before it counts as busy.
+HANDLE OpenProbedPort(const char* name, bool lock_abandoned) {
+  HANDLE port = OpenPortFile(name);
+  if (!lock_abandoned) return port;
+  for (DWORD waited_ms = 0; port == INVALID_HANDLE_VALUE && waited_ms < kBusyAfterDeathRetryMs;
+       waited_ms += kBusyRetryIntervalMs) {
+    // A serial port in use elsewhere refuses the open with access denied;
+    // any other error will not go away by waiting.
+    if (os::GetLastError() != ERROR_ACCESS_DENIED) break;
+    os::Sleep(kBusyRetryIntervalMs);
+    port = OpenPortFile(name);
+  }
+  return port;
 }
 
 }  // namespace
@@ -66,17 +86,22 @@ void ProbePort(int number, DeviceListWriter* list) {
   char name[kPortNameBytes];
   // Cannot fail: the format and a one-digit number fit the buffer.
   os::wsprintfA(name, "COM%d", number);
-  HANDLE lock = LockPort(number);
-  HANDLE port = os::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  const PortLock lock = LockPort(number);
+  HANDLE port = OpenProbedPort(name, lock.abandoned);
   if (port == INVALID_HANDLE_VALUE) {
     // Nothing to guard: the next scan need not wait out this one's pause.
-    UnlockPort(lock);
+    UnlockPort(lock.mutex);
     os::Sleep(kOpenPauseMs);
     return;
   }
-  ProbedPort = {port, lock, false, false, {}, {}};
+  RecordProbedPort(port, lock.mutex);
   os::Sleep(kOpenPauseMs);
+  // What reached the port before this probe is no reply to it: a device's
+  // unsolicited RING, or the answer to the last command of a program that
+  // died mid-dialogue, would be read as the reply to AT and put the whole
+  // dialogue one reply behind. A purge that fails leaves those bytes, and at
+  // worst the dialogue fails, as it would have without the purge.
+  os::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
 
   ClearPortErrors(port);
   DCB& saved_line = ProbedPort.found_line;
@@ -84,15 +109,14 @@ void ProbePort(int number, DeviceListWriter* list) {
   // Unless the found settings are known and the probe's are in force,
   // nothing was changed and nothing is written back.
   if (!os::GetCommState(port, &saved_line)) {
-    ReleasePort(port, lock);
+    ReleasePort(port, lock.mutex);
     return;
   }
   DCB line = saved_line;
   ApplyLineSettings(&line);
   ProbedPort.line_changed = true;
   if (!os::SetCommState(port, &line)) {
-    ProbedPort.line_changed = false;
-    ReleasePort(port, lock);
+    ReleasePort(port, lock.mutex);
     return;
   }
 
@@ -122,7 +146,7 @@ void ProbePort(int number, DeviceListWriter* list) {
     os::SetCommTimeouts(port, &saved_timeouts);
   }
   os::SetCommState(port, &saved_line);
-  ReleasePort(port, lock);
+  ReleasePort(port, lock.mutex);
 }
 
 DWORD WINAPI ScanComPorts(LPVOID /*parameter*/) {

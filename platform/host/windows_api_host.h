@@ -76,8 +76,25 @@ inline constexpr UINT MAX_PATH = 260;
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200u;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000u;
 
-struct SECURITY_ATTRIBUTES;
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// Access rights of synchronisation objects.
+inline constexpr DWORD SYNCHRONIZE = 0x00100000u;
+inline constexpr DWORD MUTEX_MODIFY_STATE = 0x0001u;
+inline constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001u;
+
+// PurgeComm's flags.
+inline constexpr DWORD PURGE_TXCLEAR = 0x0004u;
+inline constexpr DWORD PURGE_RXCLEAR = 0x0008u;
+
+// LoadLibraryExA's flag that searches the system folder alone (Windows 8,
+// and Windows 7 with KB2533623).
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800u;
 
 using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID);
 

@@ -48,6 +48,7 @@ struct Port {
   int writes = 0;
   int reads = 0;
   PendingTransfer pending;
+  std::uint64_t busy_until_us = 0;
 };
 
 struct Thread {
@@ -67,6 +68,9 @@ struct Mutex {
   bool elsewhere = false;
   std::uint64_t elsewhere_until_us = fake::kForever;
   bool elsewhere_dies = false;
+  // What this process may do with it, from the descriptor it was made with.
+  fake::MutexAccess access = fake::MutexAccess::kFull;
+  bool low_label = false;
 };
 
 struct MutexHandle {
@@ -111,9 +115,14 @@ struct World {
   std::vector<std::string> failing_namespaces;
   std::map<CRITICAL_SECTION*, Section> sections;
   fake::WinmmFault winmm_fault = fake::WinmmFault::kNone;
+  std::string system_directory = fake::kSystemDirectory;
   int timer_periods = 0;
   int winmm_references = 0;
+  int winmm_mappings = 0;
   std::string exit_at;
+  int exit_at_call = -1;
+  std::string last_mutex_descriptor;
+  fake::Integrity integrity = fake::Integrity::kMedium;
   std::vector<fake::Process> processes;
   bool wow64 = false;
   std::deque<Snapshot> snapshots;
@@ -136,12 +145,16 @@ void EndProcessHere();
       if (!world.exit_at.empty() && world.calls.back().rfind(world.exit_at, 0) == 0) { \
         EndProcessHere();                                                              \
       }                                                                                \
+      if (world.exit_at_call + 1 == static_cast<int>(world.calls.size())) {            \
+        EndProcessHere();                                                              \
+      }                                                                                \
     }                                                                                  \
   } while (0)
 
 // The thread making the call dies there: what it owned is abandoned.
 void EndProcessHere() {
   world.exit_at.clear();
+  world.exit_at_call = -1;
   for (Mutex& mutex : world.mutexes) {
     if (mutex.owned && !mutex.elsewhere && mutex.owner == std::this_thread::get_id()) {
       mutex.owned = false;
@@ -282,6 +295,96 @@ HMODULE WinmmModule() {
   return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x20000000));
 }
 
+HMODULE Kernel32Module() {
+  return reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x30000000));
+}
+
+// A stand-in for AddDllDirectory, whose address is all the library asks for.
+void AddDllDirectoryEntry() {}
+
+// The platform's descriptor language for a self-relative security
+// descriptor, read byte by byte as the platform lays it out: the DACL's and
+// the SACL's entries, each as (type;flags;mask;;;SID).
+std::string DescriptorText(const void* descriptor) {
+  const auto* bytes = static_cast<const unsigned char*>(descriptor);
+  auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+  auto dword = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(word(at) | static_cast<std::uint32_t>(word(at + 2)) << 16);
+  };
+  char text[64];
+  if (bytes[0] != 1 || !(word(2) & 0x8000)) return "MISUSE not a self-relative descriptor";
+  auto acl = [&](std::size_t at) {
+    std::string out;
+    if (bytes[at] != 2) return std::string("(bad ACL revision)");
+    const unsigned size = word(at + 2);
+    const unsigned count = word(at + 4);
+    std::size_t ace = at + 8;
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned type = bytes[ace];
+      const unsigned ace_size = word(ace + 2);
+      if (ace + ace_size > at + size) return out + "(ACE past its ACL)";
+      const std::size_t sid = ace + 8;
+      std::uint64_t authority = 0;
+      for (int b = 0; b < 6; ++b) authority = authority << 8 | bytes[sid + 2 + b];
+      std::string sid_text = "S-" + std::to_string(bytes[sid]) + "-" + std::to_string(authority);
+      for (unsigned k = 0; k < bytes[sid + 1]; ++k)
+        sid_text += "-" + std::to_string(dword(sid + 8 + 4 * k));
+      if (16u + 4u * bytes[sid + 1] != ace_size) return out + "(ACE size does not match its SID)";
+      std::snprintf(text, sizeof text, ";%u;0x%08x;;;", bytes[ace + 1], dword(ace + 4));
+      out += std::string("(") +
+             (type == 0      ? "A"
+              : type == 0x11 ? "ML"
+                             : std::to_string(type)) +
+             text + sid_text + ")";
+      ace += ace_size;
+    }
+    return out;
+  };
+  std::string out;
+  if (word(2) & 0x0004) out += "D:" + (dword(16) ? acl(dword(16)) : std::string("NULL"));
+  if (word(2) & 0x0010) out += "S:" + (dword(12) ? acl(dword(12)) : std::string("NULL"));
+  if (dword(4) != 0) out += " O:set";
+  if (dword(8) != 0) out += " G:set";
+  return out;
+}
+
+// Whether this process may have the access it asks of a mutex.
+bool Granted(const Mutex& mutex, DWORD access) {
+  if (world.integrity == fake::Integrity::kLow && !mutex.low_label &&
+      (access & (SYNCHRONIZE | MUTEX_MODIFY_STATE))) {
+    return false;
+  }
+  switch (mutex.access) {
+    case fake::MutexAccess::kFull:
+      return true;
+    case fake::MutexAccess::kWaitOnly:
+      return (access & ~(SYNCHRONIZE | MUTEX_MODIFY_STATE)) == 0;
+    case fake::MutexAccess::kNothing:
+      return false;
+  }
+  return false;
+}
+
+bool NamespaceRefused(const std::string& name) {
+  for (const std::string& prefix : world.failing_namespaces) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+Mutex* FindMutex(const std::string& name) {
+  for (Mutex& mutex : world.mutexes) {
+    if (mutex.name == name) return &mutex;
+  }
+  return nullptr;
+}
+
+HANDLE NewMutexHandle(Mutex* mutex) {
+  MutexHandle& handle = world.mutex_handles.emplace_back();
+  handle.mutex = mutex;
+  return &handle;
+}
+
 // winmm's two calls, as GetProcAddress hands them out.
 UINT WINAPI TimeBeginPeriod(UINT period_ms) {
   Guard g(world.lock);
@@ -358,9 +461,14 @@ void Reset() {
   world.failing_namespaces.clear();
   world.sections.clear();
   world.winmm_fault = WinmmFault::kNone;
+  world.system_directory = kSystemDirectory;
   world.timer_periods = 0;
   world.winmm_references = 0;
+  world.winmm_mappings = 0;
   world.exit_at.clear();
+  world.exit_at_call = -1;
+  world.last_mutex_descriptor.clear();
+  world.integrity = Integrity::kMedium;
   world.processes.clear();
   world.wow64 = false;
   world.snapshots.clear();
@@ -381,7 +489,8 @@ void SetLine(int port, LineState line) {
   world.ports[port - 1].line = line;
 }
 
-void HoldMutexElsewhere(const std::string& name, std::uint64_t until_ms, bool dies) {
+void HoldMutexElsewhere(const std::string& name, std::uint64_t until_ms, bool dies,
+                        MutexAccess access) {
   Guard g(world.lock);
   Mutex* mutex = FindOrMakeMutex(name);
   mutex->owned = true;
@@ -389,6 +498,59 @@ void HoldMutexElsewhere(const std::string& name, std::uint64_t until_ms, bool di
   mutex->elsewhere = true;
   mutex->elsewhere_until_us = until_ms == kForever ? kForever : until_ms * 1000;
   mutex->elsewhere_dies = dies;
+  mutex->access = access;
+  mutex->low_label = access == MutexAccess::kWaitOnly;
+}
+
+std::string LastMutexDescriptor() {
+  Guard g(world.lock);
+  return world.last_mutex_descriptor;
+}
+
+void SetIntegrity(Integrity level) {
+  Guard g(world.lock);
+  world.integrity = level;
+}
+
+void SetSystemDirectory(const std::string& path) {
+  Guard g(world.lock);
+  world.system_directory = path;
+}
+
+int WinmmMappings() {
+  Guard g(world.lock);
+  return world.winmm_mappings;
+}
+
+int OpenHandles() {
+  Guard g(world.lock);
+  int open = world.ports_open + world.winmm_mappings * kWinmmStartupHandles;
+  for (const MutexHandle& h : world.mutex_handles) open += h.open;
+  for (const Thread& t : world.threads) open += t.handle_open;
+  for (const Snapshot& snapshot : world.snapshots) open += snapshot.open;
+  return open;
+}
+
+int LiveCriticalSections() {
+  Guard g(world.lock);
+  int live = 0;
+  for (const auto& [section, state] : world.sections) live += state.initialised;
+  return live;
+}
+
+void SetBusyUntil(int port, std::uint64_t until_ms) {
+  Guard g(world.lock);
+  world.ports[port - 1].busy_until_us = until_ms * 1000;
+}
+
+void ArriveAt(int port, const std::string& text, std::uint64_t at_ms) {
+  Guard g(world.lock);
+  Enqueue(&world.ports[port - 1], text, at_ms * 1000, 0);
+}
+
+void ExitProcessAtCall(int nth) {
+  Guard g(world.lock);
+  world.exit_at_call = nth;
 }
 
 void FailMutexNamespace(const std::string& prefix) {
@@ -404,6 +566,16 @@ bool MutexHeld(const std::string& name) {
     return mutex.owned;
   }
   return false;
+}
+
+int MutexesOwnedHere() {
+  Guard g(world.lock);
+  int owned = 0;
+  for (Mutex& mutex : world.mutexes) {
+    SettleElsewhere(&mutex);
+    owned += mutex.owned && !mutex.elsewhere;
+  }
+  return owned;
 }
 
 int OpenMutexHandles() {
@@ -633,7 +805,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     return INVALID_HANDLE_VALUE;
   }
   Port& port = world.ports[index];
-  if (port.state == Port::kBusy || port.open) {
+  if (port.state == Port::kBusy || port.open || world.now_us < port.busy_until_us) {
     last_error = ERROR_ACCESS_DENIED;
     return INVALID_HANDLE_VALUE;
   }
@@ -682,7 +854,9 @@ BOOL WINAPI CloseHandle(HANDLE object) {
   LOG("CloseHandle " + PortName(index));
   port->open = false;
   --world.ports_open;
-  port->input.clear();  // closing a serial port purges what it had received
+  // Closing a serial port purges what it had received; what arrives later
+  // is the next opener's.
+  while (!port->input.empty() && port->input.front().at_us <= world.now_us) port->input.pop_front();
   port->pending = {};
   return TRUE;
 }
@@ -759,6 +933,21 @@ BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status) {
   if (status != nullptr) {
     *status = COMSTAT{};
     status->cbInQue = Available(*port);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI PurgeComm(HANDLE file, DWORD flags) {
+  Guard g(world.lock);
+  int index = 0;
+  Port* port = OpenPort(file, &index);
+  if (port == nullptr) return FALSE;
+  LOG("PurgeComm " + PortName(index) + " flags=" + std::to_string(flags));
+  // Only what has arrived: bytes still on their way come in afterwards.
+  if (flags & PURGE_RXCLEAR) {
+    while (!port->input.empty() && port->input.front().at_us <= world.now_us) {
+      port->input.pop_front();
+    }
   }
   return TRUE;
 }
@@ -952,19 +1141,59 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name) {
   Guard g(world.lock);
   const std::string text = name == nullptr ? "(unnamed)" : name;
+  std::string descriptor;
+  if (security != nullptr && security->nLength != sizeof(SECURITY_ATTRIBUTES)) {
+    LOG("MISUSE CreateMutexA with a SECURITY_ATTRIBUTES of the wrong nLength");
+  }
+  if (security != nullptr && security->lpSecurityDescriptor != nullptr) {
+    descriptor = DescriptorText(security->lpSecurityDescriptor);
+  }
+  world.last_mutex_descriptor = descriptor;
   LOG("CreateMutexA " + text + " security=" + (security ? "set" : "null") +
       " owner=" + std::to_string(initial_owner));
-  for (const std::string& prefix : world.failing_namespaces) {
-    if (text.rfind(prefix, 0) == 0) {
+  if (descriptor.rfind("MISUSE", 0) == 0) LOG(descriptor);
+  if (NamespaceRefused(text)) {
+    last_error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  Mutex* mutex = FindMutex(text);
+  if (mutex == nullptr) {
+    // A low-integrity program may make no new object in the namespace.
+    if (world.integrity == fake::Integrity::kLow) {
       last_error = ERROR_ACCESS_DENIED;
       return nullptr;
     }
+    mutex = FindOrMakeMutex(text);
+    mutex->low_label = descriptor.find("(ML;0;0x00000001;;;S-1-16-4096)") != std::string::npos;
+  } else if (!Granted(*mutex, MUTEX_ALL_ACCESS)) {
+    // An existing mutex is opened with full access, or not at all.
+    last_error = ERROR_ACCESS_DENIED;
+    return nullptr;
   }
-  Mutex* mutex = FindOrMakeMutex(text);
-  MutexHandle& handle = world.mutex_handles.emplace_back();
-  handle.mutex = mutex;
+  HANDLE handle = NewMutexHandle(mutex);
   if (initial_owner && !mutex->owned) TakeMutex(mutex);
-  return &handle;
+  return handle;
+}
+
+HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name) {
+  Guard g(world.lock);
+  const std::string text = name == nullptr ? "(unnamed)" : name;
+  LOG("OpenMutexA " + text + " access=" + std::to_string(access) +
+      " inherit=" + std::to_string(inherit));
+  if (NamespaceRefused(text)) {
+    last_error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  Mutex* mutex = FindMutex(text);
+  if (mutex == nullptr) {
+    last_error = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  if (!Granted(*mutex, access)) {
+    last_error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  return NewMutexHandle(mutex);
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE object) {
@@ -1180,35 +1409,70 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
     last_error = ERROR_GEN_FAILURE;
     return 0;
   }
-  const std::string directory = fake::kSystemDirectory;
+  const std::string& directory = world.system_directory;
   // As documented: the length without the zero, or the size needed with it.
   if (directory.size() + 1 > size) return static_cast<UINT>(directory.size() + 1);
   std::memcpy(buffer, directory.c_str(), directory.size() + 1);
   return static_cast<UINT>(directory.size());
 }
 
-HMODULE WINAPI LoadLibraryA(LPCSTR file) {
+HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) {
   Guard g(world.lock);
-  LOG("LoadLibraryA " + std::string(file));
-  if (std::string(file) != std::string(fake::kSystemDirectory) + "\\winmm.dll" ||
+  const std::string name = module_name == nullptr ? "(null)" : module_name;
+  LOG("GetModuleHandleA " + name);
+  if (name == "kernel32.dll") return Kernel32Module();
+  last_error = ERROR_MOD_NOT_FOUND;
+  return nullptr;
+}
+
+HMODULE LoadWinmmLocked(const std::string& file) {
+  if (file.size() >= MAX_PATH) LOG("MISUSE a path of MAX_PATH characters or more");
+  if (file != world.system_directory + "\\winmm.dll" ||
       world.winmm_fault == fake::WinmmFault::kNoWinmm) {
     last_error = ERROR_MOD_NOT_FOUND;
     return nullptr;
   }
-  ++world.winmm_references;
+  if (world.winmm_references++ == 0) ++world.winmm_mappings;
   return WinmmModule();
+}
+
+HMODULE WINAPI LoadLibraryA(LPCSTR file) {
+  Guard g(world.lock);
+  LOG("LoadLibraryA " + std::string(file));
+  return LoadWinmmLocked(file);
+}
+
+HMODULE WINAPI LoadLibraryExA(LPCSTR file, HANDLE reserved, DWORD flags) {
+  Guard g(world.lock);
+  LOG("LoadLibraryExA " + std::string(file) + " flags=" + std::to_string(flags));
+  if (reserved != nullptr) LOG("MISUSE LoadLibraryExA with its reserved handle set");
+  // Without AddDllDirectory, Windows does not know the search flags.
+  if ((flags & LOAD_LIBRARY_SEARCH_SYSTEM32) &&
+      world.winmm_fault == fake::WinmmFault::kNoSearchFlags) {
+    LOG("MISUSE LoadLibraryExA with a search flag this Windows does not know");
+    last_error = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  return LoadWinmmLocked(file);
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   Guard g(world.lock);
   LOG("GetProcAddress " + std::string(name));
+  const std::string entry = name;
+  void (*address)() = nullptr;
+  if (module == Kernel32Module()) {
+    if (entry == "AddDllDirectory" && world.winmm_fault != fake::WinmmFault::kNoSearchFlags) {
+      address = &AddDllDirectoryEntry;
+    }
+    if (address == nullptr) last_error = ERROR_PROC_NOT_FOUND;
+    return reinterpret_cast<FARPROC>(address);
+  }
   if (module != WinmmModule() || world.winmm_references == 0) {
     LOG("MISUSE GetProcAddress in a module not loaded");
     last_error = ERROR_INVALID_HANDLE;
     return nullptr;
   }
-  const std::string entry = name;
-  void (*address)() = nullptr;
   if (entry == "timeBeginPeriod") address = reinterpret_cast<void (*)()>(&TimeBeginPeriod);
   if (entry == "timeEndPeriod" && world.winmm_fault != fake::WinmmFault::kNoTimeEndPeriod) {
     address = reinterpret_cast<void (*)()>(&TimeEndPeriod);

@@ -85,22 +85,73 @@ void FailGetModuleHandleEx();
 // Replaces the settings a port starts with.
 void SetLine(int port, LineState line);
 
+// The port is held open by another program until a virtual time: opens
+// before then fail with ERROR_ACCESS_DENIED, as a busy port's do.
+void SetBusyUntil(int port, std::uint64_t until_ms);
+
+// Bytes that reach the port at a virtual time, whatever was sent: a
+// device's unsolicited RING, or the late reply to another program's command.
+void ArriveAt(int port, const std::string& text, std::uint64_t at_ms);
+
 // Named mutexes. Another process can hold one until a virtual time (then
 // releases it), or die holding it, which abandons it at that time.
+//
+// What a mutex made elsewhere lets this process do, as its descriptor and
+// integrity label decide:
+// - kFull: anything (made by this user's program, or with no descriptor
+//   by an old copy of the library of this user);
+// - kWaitOnly: SYNCHRONIZE | MUTEX_MODIFY_STATE, label Low (made by this
+//   library's descriptor in another user's program or a service), so
+//   CreateMutexA is refused and OpenMutexA with those rights granted;
+// - kNothing: no access, label Medium (the default descriptor of another
+//   user's program or a service).
+enum class MutexAccess { kFull, kWaitOnly, kNothing };
 inline constexpr std::uint64_t kForever = ~std::uint64_t{0};
 void HoldMutexElsewhere(const std::string& name, std::uint64_t until_ms = kForever,
-                        bool dies = false);
-// CreateMutexA fails with ERROR_ACCESS_DENIED for names with this prefix.
+                        bool dies = false, MutexAccess access = MutexAccess::kFull);
+// CreateMutexA and OpenMutexA fail with ERROR_ACCESS_DENIED for names with
+// this prefix.
 void FailMutexNamespace(const std::string& prefix);
 bool MutexHeld(const std::string& name);  // by anybody, here or elsewhere
+int MutexesOwnedHere();                   // by a thread of this process
 int OpenMutexHandles();
+// The descriptor CreateMutexA was last given, in the platform's descriptor
+// language ("" for none): "D:(A;;0x00100001;;;S-1-1-0)...S:(ML;;0x1;;;S-1-16-4096)".
+std::string LastMutexDescriptor();
 
-// winmm.dll, loaded from the system folder for its timer resolution.
+// This process's integrity level. Below a mutex's label, the double refuses
+// it SYNCHRONIZE | MUTEX_MODIFY_STATE, as the label's no-write-up policy
+// does; a mutex without a label counts as Medium.
+enum class Integrity { kLow, kMedium };
+void SetIntegrity(Integrity level);
+
+// winmm.dll, loaded from the system folder for its timer resolution. Like
+// Wine's, each time winmm is mapped into the process (its references going
+// from 0 to 1) its start-up leaves kWinmmStartupHandles handles open for
+// the life of the process.
 inline constexpr const char* kSystemDirectory = "C:\\windows\\system32";
-enum class WinmmFault { kNone, kNoSystemDirectory, kNoWinmm, kNoTimeEndPeriod, kPeriodRefused };
+inline constexpr int kWinmmStartupHandles = 12;
+enum class WinmmFault {
+  kNone,
+  kNoSystemDirectory,
+  kNoWinmm,
+  kNoTimeEndPeriod,
+  kPeriodRefused,
+  kNoSearchFlags,  // an older Windows: kernel32 lacks AddDllDirectory
+};
 void FailWinmm(WinmmFault fault);
+// Replaces the system folder's path, of any length up to MAX_PATH - 1.
+void SetSystemDirectory(const std::string& path);
 int TimerPeriodsInForce();  // timeBeginPeriod calls not yet ended
-int WinmmReferences();      // LoadLibraryA of winmm not yet freed
+int WinmmReferences();      // loads of winmm not yet freed
+int WinmmMappings();        // times winmm was mapped into the process
+
+// Every handle the process holds, whatever its kind: ports, mutexes,
+// threads, snapshots and what winmm's start-up left open.
+int OpenHandles();
+// Critical sections initialised and not deleted: each holds memory of the
+// process's heap on Windows.
+int LiveCriticalSections();
 
 // The process ends at the first call whose log line starts with prefix:
 // that call throws ProcessExit, as if the thread making it were killed
@@ -108,6 +159,9 @@ int WinmmReferences();      // LoadLibraryA of winmm not yet freed
 // the call never runs; a test then plays the loader's exit notification.
 struct ProcessExit {};
 void ExitProcessAt(const std::string& prefix);
+// The same at the nth (0-based) line of the log since Reset, whatever its
+// call.
+void ExitProcessAtCall(int nth);
 
 // Other processes running on the machine, for the process snapshots: each
 // with its program, its loaded modules by full path, and the error a

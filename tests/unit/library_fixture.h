@@ -16,6 +16,7 @@
 #include "lifecycle/shared_state.h"
 #include "probe/device_list.h"
 #include "probe/probed_port.h"
+#include "probe/timer_resolution.h"
 
 class LibraryTest : public ::testing::Test {
  protected:
@@ -40,9 +41,16 @@ class LibraryTest : public ::testing::Test {
   // The machine and the library as before any load: not even the lock made.
   static void ResetToBeforeLoad() {
     fake::Reset();
+    ForgetLibraryState();
+  }
+
+  // The library's data as a fresh mapping of it has it, the shared section
+  // included; the simulated machine stays as it is.
+  static void ForgetLibraryState() {
     Shared = SharedState{};
     OwnScanThread = nullptr;
     ProbedPort = ProbedPortState{};
+    Winmm = WinmmEntries{};
     std::memset(DeviceList, 0, sizeof DeviceList);
   }
 

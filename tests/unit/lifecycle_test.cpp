@@ -43,9 +43,31 @@ TEST_F(LifecycleTest, FirstLoadStartsOneScanThreadThatHoldsTheModuleUntilItEnds)
   EXPECT_EQ(fake::ModuleReferences(), 1);
   EXPECT_EQ(CountCalls("FreeLibraryAndExitThread code=0"), 1);
   EXPECT_EQ(ListText(), "\r\nABC123\r\n\r\n@@COM2\r");
-  // The scan's timer resolution has ended and winmm is unloaded again.
+  // The scan's timer resolution has ended; winmm stays for the next scan.
   EXPECT_EQ(fake::TimerPeriodsInForce(), 0);
-  EXPECT_EQ(fake::WinmmReferences(), 0);
+  EXPECT_EQ(fake::WinmmReferences(), 1);
+}
+
+TEST_F(LifecycleTest, TwentyLoadScanFreeCyclesLeaveNothingBehind) {
+  fake::Attach(2, fake::Modem("ABC123"));
+  int handles_after_first = 0;
+  for (int cycle = 1; cycle <= 20; ++cycle) {
+    // Each load maps the library afresh: its data as at the first load,
+    // and, with no other process holding it, its shared section too.
+    ForgetLibraryState();
+    Load();
+    EXPECT_EQ(FindComDevice("ABC123", 0), 2) << cycle;
+    fake::JoinThreads();
+    EXPECT_EQ(DllMain(fake::Module(), DLL_PROCESS_DETACH, nullptr), TRUE);
+    if (cycle == 1) handles_after_first = fake::OpenHandles();
+    EXPECT_EQ(fake::OpenHandles(), handles_after_first) << cycle;
+    EXPECT_EQ(fake::LiveCriticalSections(), 0) << cycle;
+    EXPECT_EQ(fake::ModuleReferences(), 1) << cycle;
+    EXPECT_EQ(fake::TimerPeriodsInForce(), 0) << cycle;
+  }
+  // winmm's start-up ran once, and its handles are all that stays.
+  EXPECT_EQ(fake::WinmmMappings(), 1);
+  EXPECT_EQ(handles_after_first, fake::kWinmmStartupHandles);
 }
 
 TEST_F(LifecycleTest, UnloadClosesTheScanThreadHandleAndDeletesTheLock) {

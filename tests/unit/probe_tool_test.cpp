@@ -14,6 +14,7 @@
 #include "fake_windows/fake_windows.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
+#include "probe/timer_resolution.h"
 #include "tools/report/probe_run.h"
 #include "tools/report/render.h"
 
@@ -377,6 +378,8 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
 TEST_F(ProbeToolTest, TalksToThePortsExactlyAsTheLibrarysScanDoes) {
   const auto arrange = [] {
     fake::Reset();
+    // Each run loads winmm as the first scan of a process does.
+    Winmm = WinmmEntries{};
     // The library's scan takes the device-list lock, which its load made.
     fake::SetCallLog(false);
     CreateDeviceListLock();

@@ -41,26 +41,36 @@ TEST_F(ScanTest, WithNoPortsTakesNinePausesAndLeavesTheListEmpty) {
   // The 1 ms timer resolution for the whole scan, from winmm by its full
   // path; each port's lock taken before the open and, with no port to
   // guard, given up before the pause.
+  // winmm from the system folder alone, where Windows can be told so.
   std::vector<std::string> expected = {
       "GetSystemDirectoryA size=260",
-      "LoadLibraryA C:\\windows\\system32\\winmm.dll",
+      "GetModuleHandleA kernel32.dll",
+      "GetProcAddress AddDllDirectory",
+      "LoadLibraryExA C:\\windows\\system32\\winmm.dll flags=2048",
       "GetProcAddress timeBeginPeriod",
       "GetProcAddress timeEndPeriod",
       "timeBeginPeriod 1",
   };
   for (int n = 1; n <= 9; ++n) {
     const std::string lock = "Global\\Tavrin.Port.COM" + std::to_string(n);
-    expected.push_back("CreateMutexA " + lock + " security=null owner=0");
+    expected.push_back("CreateMutexA " + lock + " security=set owner=0");
     expected.push_back("WaitForSingleObject " + lock + " 20000");
     expected.push_back("CreateFileA COM" + std::to_string(n) + kOpenArgs);
     expected.push_back("ReleaseMutex " + lock);
     expected.push_back("CloseHandle " + lock);
     expected.push_back("Sleep 1500");
   }
+  // winmm stays loaded for the next scan.
   expected.push_back("timeEndPeriod 1");
-  expected.push_back("FreeLibrary winmm");
   EXPECT_EQ(fake::Calls(), expected);
   EXPECT_EQ(fake::OpenMutexHandles(), 0);
+  EXPECT_EQ(fake::WinmmReferences(), 1);
+  // Every port's lock: Everyone may wait for it and release it, its creator
+  // (the owner) has full control, and the Low label with no-write-up lets
+  // low-integrity programs in. No owner or group: the creator's apply.
+  EXPECT_EQ(fake::LastMutexDescriptor(),
+            "D:(A;0;0x00100001;;;S-1-1-0)(A;0;0x001f0001;;;S-1-3-4)"
+            "S:(ML;0;0x00000001;;;S-1-16-4096)");
 }
 
 TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
@@ -73,6 +83,7 @@ TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
   EXPECT_EQ(fake::Written(2), "AT\rAT&F2\rATI92\r");
   const std::vector<std::string> expected = {
       "CreateFileA COM2" + kOpenArgs,
+      "PurgeComm COM2 flags=12",
       "GetCommState COM2 DCBlength=28",
       "SetCommState COM2",
       "GetCommTimeouts COM2",
@@ -85,13 +96,15 @@ TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
       "CloseHandle COM2",
   };
   EXPECT_EQ(CallsFor("COM2"), expected);
-  // Errors are cleared after the open and again after the line is set.
+  // After the pause, what the port had received is discarded and its errors
+  // cleared; errors are cleared again after the line is set.
   const std::vector<std::string> all = fake::Calls();
   const auto at = [&](const std::string& call) {
     return std::find(all.begin(), all.end(), call) - all.begin();
   };
   EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 1], "Sleep 1500");
-  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 2], "ClearCommError COM2");
+  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 2], "PurgeComm COM2 flags=12");
+  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 3], "ClearCommError COM2");
   EXPECT_EQ(all[at("SetCommState COM2") + 1], "ClearCommError COM2");
   EXPECT_FALSE(fake::IsOpen(2));
 }
@@ -202,7 +215,7 @@ TEST_F(ScanTest, PortWhoseSettingsCannotBeReadOrSetIsLeftAsFoundAndNotTalkedTo) 
     // never complete unless the probe's time-outs were in force.
     fake::ScriptWrite(6, 0, {fake::Transfer::kNeverCompletes});
     ScanComPorts(nullptr);
-    std::vector<std::string> expected = {"CreateFileA COM6" + kOpenArgs};
+    std::vector<std::string> expected = {"CreateFileA COM6" + kOpenArgs, "PurgeComm COM6 flags=12"};
     expected.insert(expected.end(), c.port_calls.begin(), c.port_calls.end());
     EXPECT_EQ(CallsFor("COM6"), expected) << c.name;
     EXPECT_EQ(fake::Written(6), "") << c.name;
@@ -309,11 +322,15 @@ struct LockCase {
 class PortLockTest : public ScanTest {};
 
 TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
-  const std::string create = "CreateMutexA " + kLock2 + " security=null owner=0";
+  const std::string create = "CreateMutexA " + kLock2 + " security=set owner=0";
+  // SYNCHRONIZE | MUTEX_MODIFY_STATE
+  const std::string open = "OpenMutexA " + kLock2 + " access=1048577 inherit=0";
   const std::string wait = "WaitForSingleObject " + kLock2 + " 20000";
   const std::string release = "ReleaseMutex " + kLock2;
   const std::string close = "CloseHandle " + kLock2;
   const std::string local = "Local\\Tavrin.Port.COM2";
+  const std::string create_local = "CreateMutexA " + local + " security=set owner=0";
+  const std::string open_local = "OpenMutexA " + local + " access=1048577 inherit=0";
   const LockCase cases[] = {
       {"free", [] {}, 0, {create, wait}, {release, close}},
       // Another program's scan holds COM2 until 4 s: this one follows it.
@@ -322,6 +339,32 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
        4000 - 1500,
        {create, wait},
        {release, close}},
+      // Made by another user's program or a service with this descriptor:
+      // CreateMutexA is refused, and the lock is opened for waiting instead.
+      {"another user's scan holds it until 4 s",
+       [] { fake::HoldMutexElsewhere(kLock2, 4000, false, fake::MutexAccess::kWaitOnly); },
+       4000 - 1500,
+       {create, open, wait},
+       {release, close}},
+      // The same at low integrity: the Low label lets the program in.
+      {"low integrity, another user's scan holds it until 4 s",
+       [] {
+         fake::SetIntegrity(fake::Integrity::kLow);
+         fake::HoldMutexElsewhere(kLock2, 4000, false, fake::MutexAccess::kWaitOnly);
+       },
+       4000 - 1500,
+       {create, open, wait},
+       {release, close}},
+      // A mutex without the Low label is out of a low-integrity program's
+      // reach, and it may make no mutex of its own: probed unlocked.
+      {"low integrity, an unlabelled mutex",
+       [] {
+         fake::SetIntegrity(fake::Integrity::kLow);
+         fake::HoldMutexElsewhere(kLock2, 4000);
+       },
+       0,
+       {create, open, create_local, open_local},
+       {}},
       // A holder that never lets go costs the bound, then the port is probed
       // without the lock: the open is what refuses a port in use.
       {"held for ever", [] { fake::HoldMutexElsewhere(kLock2); }, 20000, {create, wait, close}, {}},
@@ -331,16 +374,16 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
        2000 - 1500,
        {create, wait},
        {release, close}},
+      // An old copy of another user made it with the default descriptor.
       {"Global refused, Local used",
-       [] { fake::FailMutexNamespace("Global\\"); },
+       [] { fake::HoldMutexElsewhere(kLock2, fake::kForever, false, fake::MutexAccess::kNothing); },
        0,
-       {create, "CreateMutexA " + local + " security=null owner=0",
-        "WaitForSingleObject " + local + " 20000"},
+       {create, open, create_local, "WaitForSingleObject " + local + " 20000"},
        {"ReleaseMutex " + local, "CloseHandle " + local}},
       {"no mutex at all, probed unlocked",
        [] { fake::FailMutexNamespace(""); },
        0,
-       {create, "CreateMutexA " + local + " security=null owner=0"},
+       {create, open, create_local, open_local},
        {}},
   };
   for (const LockCase& c : cases) {
@@ -356,9 +399,7 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
     // The lock is taken before the open and given up after the close.
     EXPECT_EQ(Com2Calls(), expected) << c.name;
     EXPECT_EQ(fake::OpenMutexHandles(), 0) << c.name;
-    if (std::string(c.name) != "held for ever") {
-      EXPECT_FALSE(fake::MutexHeld(kLock2)) << c.name;
-    }
+    EXPECT_EQ(fake::MutexesOwnedHere(), 0) << c.name;
     EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << c.name;
   }
 }
@@ -397,6 +438,71 @@ TEST_F(PortLockTest, ProcessEndingAtAnyStepOfAProbeLeavesThePortAsFound) {
   }
 }
 
+// What a killed probe must never do: write one port's settings onto
+// another, or leave a port open, changed, or locked.
+TEST_F(PortLockTest, ProcessEndingAtAnyCallOfTwoProbesLeavesBothPortsAsFound) {
+  fake::LineState other = fake::InitialLineState();
+  other.dcb.BaudRate = 1200;
+  other.timeouts = {7, 7, 7, 7, 7};
+  const auto probe_both = [&] {
+    fake::Attach(2, fake::Modem("M"));
+    fake::Attach(3, fake::Modem("N"));
+    fake::SetLine(3, other);
+    DeviceListWriter list;
+    ClearDeviceList(&list);
+    ProbePort(2, &list);
+    ProbePort(3, &list);
+  };
+  probe_both();
+  const int calls = static_cast<int>(fake::Calls().size());
+  ASSERT_GT(calls, 40);
+  for (int n = 0; n < calls; ++n) {
+    ResetAll();
+    fake::ExitProcessAtCall(n);
+    EXPECT_THROW(probe_both(), fake::ProcessExit) << n;
+    const std::string killed_in = fake::Calls().back();
+    const std::string at = std::to_string(n) + ": " + killed_in;
+    DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+    EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << at;
+    EXPECT_TRUE(SameBytes(fake::Line(3), other)) << at;
+    // Killed inside its own close, a port stays open until the process's
+    // end closes every handle; otherwise the detach has closed it.
+    EXPECT_EQ(fake::IsOpen(2), killed_in == "CloseHandle COM2") << at;
+    EXPECT_EQ(fake::IsOpen(3), killed_in == "CloseHandle COM3") << at;
+    EXPECT_EQ(fake::MutexesOwnedHere(), 0) << at;
+  }
+}
+
+TEST_F(PortLockTest, ExitRecordIsClearOnceAProbeHasEnded) {
+  struct {
+    const char* name;
+    void (*setup)();
+  } const cases[] = {
+      {"found", [] { fake::Attach(2, fake::Modem("M")); }},
+      {"failed dialogue", [] { fake::Attach(2, fake::Device{}); }},
+      {"line settings refused",
+       [] {
+         fake::Attach(2, fake::Modem("M"));
+         fake::FailSettingsCall(2, fake::SettingsCall::kSetCommState);
+       }},
+      {"time-outs refused",
+       [] {
+         fake::Attach(2, fake::Modem("M"));
+         fake::FailSettingsCall(2, fake::SettingsCall::kSetCommTimeouts);
+       }},
+      {"absent", [] {}},
+  };
+  const ProbedPortState clear = {};
+  for (const auto& c : cases) {
+    ResetAll();
+    c.setup();
+    DeviceListWriter list;
+    ClearDeviceList(&list);
+    ProbePort(2, &list);
+    EXPECT_EQ(std::memcmp(&ProbedPort, &clear, sizeof clear), 0) << c.name;
+  }
+}
+
 TEST_F(PortLockTest, ProcessEndingBetweenPortsTouchesNothing) {
   fake::Attach(2, fake::Modem("M"));
   DeviceListWriter list;
@@ -422,21 +528,75 @@ TEST_F(PortLockTest, ProcessEndingRightAfterAnUntouchedOpenOnlyClosesThePort) {
                                       "ReleaseMutex " + kLock2}));
 }
 
+TEST_F(ScanTest, BytesTheDeviceSentBeforeTheDialogueAreNotTakenForItsReplies) {
+  // COM2 is opened at 1.5 s and left alone until 3 s. Something arrives
+  // meanwhile, and the modem's real replies come 20 ms after each command:
+  // read as the reply to AT, a stale OK would put the dialogue one reply
+  // behind, and the identity would be lost.
+  const char* const stale[] = {"\r\nOK\r\n", "\r\nRING\r\n", "\r\nNO CARRIER\r\n\r\nOK\r\n"};
+  for (const char* bytes : stale) {
+    ResetAll();
+    fake::Device modem = fake::Modem("M");
+    for (auto& [command, reply] : modem.replies) reply.delay_ms = 20;
+    fake::Attach(2, modem);
+    fake::ArriveAt(2, bytes, 2000);
+    ScanComPorts(nullptr);
+    EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM2\r") << bytes;
+  }
+}
+
+struct BusyCase {
+  const char* name;
+  bool lock_abandoned;
+  void (*port)();
+  int opens;               // CreateFileA calls on COM2
+  std::uint64_t extra_ms;  // virtual time beyond the nine pauses
+  bool found;
+};
+
+TEST_F(ScanTest, BusyPortAfterAHolderDiedIsTriedAgainForTwoSeconds) {
+  // The lock's holder dies at 2 s, its port closed by its exit notification
+  // at 2.25 s. With a modem, the three replies add 15 ms.
+  const BusyCase cases[] = {
+      {"freed soon after the death", true, [] { fake::SetBusyUntil(2, 2250); }, 4, 500 + 300 + 15,
+       true},
+      {"still held after 2 s", true, [] { fake::SetBusy(2); }, 21, 500 + 2000, false},
+      {"absent: no use waiting", true, [] { fake::SetAbsent(2); }, 1, 500, false},
+      // Without a death, a busy port is another program's: no second try, so
+      // that a crowd of scans is no slower.
+      {"busy, lock free", false, [] { fake::SetBusyUntil(2, 2250); }, 1, 0, false},
+  };
+  for (const BusyCase& c : cases) {
+    ResetAll();
+    fake::Attach(2, fake::Modem("M"));
+    if (c.lock_abandoned) fake::HoldMutexElsewhere(kLock2, 2000, true);
+    c.port();
+    ScanComPorts(nullptr);
+    EXPECT_EQ(CountCalls("CreateFileA COM2"), c.opens) << c.name;
+    EXPECT_EQ(fake::NowMs(), 13500u + c.extra_ms) << c.name;
+    EXPECT_EQ(ListText(), c.found ? "\r\nM\r\n\r\n@@COM2\r" : "") << c.name;
+    EXPECT_EQ(fake::MutexesOwnedHere(), 0) << c.name;
+  }
+}
+
 struct TimerCase {
   const char* name;
   fake::WinmmFault fault;
   std::uint64_t scan_ms;
+  int periods;  // timeBeginPeriod calls
 };
 
 TEST_F(ScanTest, SilentReplyCostsFiveSecondsWithTheTimerResolutionAndMoreWithout) {
   // COM1 never answers, COM2 is a modem. Without a 1 ms resolution each 5 ms
   // poll lasts a 15.625 ms tick: 15625 ms for the silent reply.
   const TimerCase cases[] = {
-      {"resolution granted", fake::WinmmFault::kNone, 13500 + 5000 + 15},
-      {"no system folder", fake::WinmmFault::kNoSystemDirectory, 13500 + 15625 + 46},
-      {"no winmm", fake::WinmmFault::kNoWinmm, 13500 + 15625 + 46},
-      {"no timeEndPeriod", fake::WinmmFault::kNoTimeEndPeriod, 13500 + 15625 + 46},
-      {"resolution refused", fake::WinmmFault::kPeriodRefused, 13500 + 15625 + 46},
+      {"resolution granted", fake::WinmmFault::kNone, 13500 + 5000 + 15, 1},
+      {"older Windows, without the search flags", fake::WinmmFault::kNoSearchFlags,
+       13500 + 5000 + 15, 1},
+      {"no system folder", fake::WinmmFault::kNoSystemDirectory, 13500 + 15625 + 46, 0},
+      {"no winmm", fake::WinmmFault::kNoWinmm, 13500 + 15625 + 46, 0},
+      {"no timeEndPeriod", fake::WinmmFault::kNoTimeEndPeriod, 13500 + 15625 + 46, 0},
+      {"resolution refused", fake::WinmmFault::kPeriodRefused, 13500 + 15625 + 46, 1},
   };
   for (const TimerCase& c : cases) {
     ResetAll();
@@ -446,18 +606,45 @@ TEST_F(ScanTest, SilentReplyCostsFiveSecondsWithTheTimerResolutionAndMoreWithout
     ScanComPorts(nullptr);
     EXPECT_EQ(fake::NowMs(), c.scan_ms) << c.name;
     EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM2\r") << c.name;
-    EXPECT_EQ(
-        CountCalls("timeBeginPeriod"),
-        c.fault == fake::WinmmFault::kNone || c.fault == fake::WinmmFault::kPeriodRefused ? 1 : 0)
-        << c.name;
+    EXPECT_EQ(CountCalls("timeBeginPeriod"), c.periods) << c.name;
     EXPECT_EQ(fake::TimerPeriodsInForce(), 0) << c.name;
-    EXPECT_EQ(fake::WinmmReferences(), 0) << c.name;
-    // Only ever from the system folder, by its full path.
+    // Only ever from the system folder, by its full path, and alone in the
+    // search where Windows knows how.
+    const std::string path = "C:\\windows\\system32\\winmm.dll";
     for (const std::string& call : fake::Calls()) {
-      if (call.rfind("LoadLibraryA", 0) == 0) {
-        EXPECT_EQ(call, "LoadLibraryA C:\\windows\\system32\\winmm.dll") << c.name;
+      if (call.rfind("LoadLibrary", 0) == 0) {
+        EXPECT_EQ(call, c.fault == fake::WinmmFault::kNoSearchFlags
+                            ? "LoadLibraryA " + path
+                            : "LoadLibraryExA " + path + " flags=2048")
+            << c.name;
       }
     }
+  }
+}
+
+TEST_F(ScanTest, WinmmIsLoadedByTheFirstScanAndKeptForTheNext) {
+  for (int scan = 1; scan <= 3; ++scan) ScanComPorts(nullptr);
+  EXPECT_EQ(CountCalls("LoadLibrary"), 1);
+  EXPECT_EQ(CountCalls("FreeLibrary"), 0);
+  EXPECT_EQ(fake::WinmmMappings(), 1);
+  EXPECT_EQ(CountCalls("timeBeginPeriod 1"), 3);
+  EXPECT_EQ(CountCalls("timeEndPeriod 1"), 3);
+  EXPECT_EQ(fake::TimerPeriodsInForce(), 0);
+}
+
+TEST_F(ScanTest, SystemFolderPathsUpToTheBufferAreLoadedAndLongerOnesRefused) {
+  // The full name is the folder, "\winmm.dll" (10 characters) and a zero, in
+  // a buffer of 260 bytes: a folder of 249 characters fits, 250 does not.
+  struct {
+    std::size_t length;
+    bool loaded;
+  } const cases[] = {{3, true}, {249, true}, {250, false}, {259, false}};
+  for (const auto& c : cases) {
+    ResetAll();
+    fake::SetSystemDirectory("C:" + std::string(c.length - 2, 'd'));
+    ScanComPorts(nullptr);
+    EXPECT_EQ(CountCalls("LoadLibrary"), c.loaded ? 1 : 0) << c.length;
+    EXPECT_EQ(fake::WinmmReferences(), c.loaded ? 1 : 0) << c.length;
   }
 }
 
