@@ -99,10 +99,12 @@ if(TAVRIN_E2E)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 400)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
-      init_during_scan free_during_scan exit_during_scan own_copies init_races_lookups
-      find_tool probe_tool check_window)
+      init_during_scan free_during_scan exit_during_scan exit_hands_over own_copies
+      init_races_lookups lock_security find_tool probe_tool check_window soak)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
+  # Twenty scans one after the other, in a dozen processes at once.
+  set_tests_properties(e2e_soak PROPERTIES TIMEOUT 900)
   if(TAVRIN_E2E_WINEARCH STREQUAL "win64")
     # Debian's fpc builds 64-bit Windows programs only.
     e2e_scenario(e2e_pascal pascal ${TAVRIN_WINDOWS_BUILD})

@@ -11,6 +11,13 @@
  *   e2e_client free DELAY_MS LINGER_MS   FreeLibrary during the scan, then live on
  *   e2e_client exit DELAY_MS             return from main DELAY_MS after loading,
  *                                        ending the process during the scan
+ *   e2e_client soak CYCLES NAME THREADS LOOKUPS
+ *                                        CYCLES times: load, FindComDevice(NAME, 0)
+ *                                        (which waits for the scan), free; in the
+ *                                        last cycle also, twice, THREADS threads of
+ *                                        LOOKUPS lookups each. After each cycle and
+ *                                        round the process's handles and private
+ *                                        committed memory
  *   e2e_client idle MS                   load nothing, sleep MS (a CPU baseline)
  *   e2e_client loadtime DLL              how long LoadLibraryA of DLL takes
  * Every mode ends with the process's CPU time, "cpu_ms N".
@@ -120,12 +127,134 @@ static int Threads(const char* name, DWORD init_after_ms, int count, char** dela
   return 0;
 }
 
+/* One entry of NtQuerySystemInformation's handle list, as the platform
+   lays it out (SystemHandleInformation, class 16). */
+struct HandleEntry {
+  ULONG owner_process_id;
+  BYTE object_type;
+  BYTE flags;
+  USHORT value;
+  PVOID object;
+  ULONG access;
+};
+struct HandleList {
+  ULONG count;
+  struct HandleEntry entries[1];
+};
+typedef LONG(WINAPI* QuerySystemFn)(int, PVOID, ULONG, PULONG);
+
+/* The handles this process holds, counted in the system's handle list:
+   GetProcessHandleCount is a stub under Wine, which answers 0. */
+static long CountOwnHandles(void) {
+  static QuerySystemFn query;
+  static BYTE* buffer;
+  static ULONG size = 1 << 20;
+  ULONG i, needed = 0;
+  long count = 0;
+  struct HandleList* list;
+  if (query == NULL) {
+    query = (QuerySystemFn)(void (*)(void))GetProcAddress(GetModuleHandleA("ntdll.dll"),
+                                                          "NtQuerySystemInformation");
+  }
+  for (;;) {
+    LONG status;
+    if (buffer == NULL) buffer = (BYTE*)malloc(size);
+    status = query(16, buffer, size, &needed);
+    if (status == 0) break;
+    if (status != (LONG)0xC0000004) return -1; /* STATUS_INFO_LENGTH_MISMATCH */
+    free(buffer);
+    buffer = NULL;
+    size *= 2;
+  }
+  list = (struct HandleList*)buffer;
+  for (i = 0; i < list->count; ++i)
+    count += list->entries[i].owner_process_id == GetCurrentProcessId();
+  return count;
+}
+
+/* Committed private memory, summed over the address space: Wine leaves
+   GetProcessMemoryInfo's PrivateUsage at 0. */
+static unsigned long PrivateKb(void) {
+  MEMORY_BASIC_INFORMATION region;
+  const BYTE* at = NULL;
+  unsigned long long total = 0;
+  while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+    at = (const BYTE*)region.BaseAddress + region.RegionSize;
+    if (at < (const BYTE*)region.BaseAddress) break; /* the top of the address space */
+  }
+  return (unsigned long)(total / 1024);
+}
+
+static void PrintUsage(const char* when, int cycle) {
+  printf("%s %d handles %ld private_kb %lu\n", when, cycle, CountOwnHandles(), PrivateKb());
+  fflush(stdout);
+}
+
+struct LookupRun {
+  const char* name;
+  long count;
+  long answered; /* lookups that found the port */
+};
+
+static DWORD WINAPI LookupLoop(LPVOID parameter) {
+  struct LookupRun* run = (struct LookupRun*)parameter;
+  long i;
+  for (i = 0; i < run->count; ++i) run->answered += find_by_name(run->name, 0) != 0;
+  return 0;
+}
+
+static int Soak(int cycles, const char* name, int thread_count, long lookups) {
+  int cycle, i;
+  for (cycle = 1; cycle <= cycles; ++cycle) {
+    int port;
+    if (!Load()) return 3;
+    port = find_by_name(name, 0);
+    printf("cycle %d port %d\n", cycle, port);
+    if (cycle == cycles && thread_count > 0) {
+      int round;
+      if (thread_count > 8) thread_count = 8;
+      PrintUsage("before_lookups", 0);
+      /* Twice: the first round's threads leave what Windows keeps of a
+         thread after it ends; the second shows whether lookups add more. */
+      for (round = 1; round <= 2; ++round) {
+        struct LookupRun runs[8];
+        HANDLE threads[8];
+        LARGE_INTEGER before, after;
+        long answered = 0;
+        QueryPerformanceCounter(&before);
+        for (i = 0; i < thread_count; ++i) {
+          runs[i].name = name;
+          runs[i].count = lookups;
+          runs[i].answered = 0;
+          threads[i] = CreateThread(NULL, 0, LookupLoop, &runs[i], 0, NULL);
+        }
+        WaitForMultipleObjects((DWORD)thread_count, threads, TRUE, INFINITE);
+        QueryPerformanceCounter(&after);
+        for (i = 0; i < thread_count; ++i) {
+          CloseHandle(threads[i]);
+          answered += runs[i].answered;
+        }
+        printf("lookups %ld answered %ld us_per_lookup %.3f\n", lookups * thread_count, answered,
+               Microseconds(before, after) / (double)(lookups * thread_count));
+        PrintUsage("after_lookups", round);
+      }
+    }
+    FreeLibrary(library);
+    PrintUsage("after_cycle", cycle);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   int i;
   start_ms = GetTickCount();
   QueryPerformanceCounter(&start_counter);
   if (argc >= 3 && strcmp(argv[1], "idle") == 0) {
     Sleep((DWORD)atol(argv[2]));
+  } else if (argc >= 6 && strcmp(argv[1], "soak") == 0) {
+    int result = Soak(atoi(argv[2]), argv[3], atoi(argv[4]), atol(argv[5]));
+    if (result != 0) return result;
   } else if (argc >= 3 && strcmp(argv[1], "loadtime") == 0) {
     LARGE_INTEGER before, after;
     QueryPerformanceCounter(&before);

@@ -98,7 +98,8 @@ e2e_begin() {
   cp -a "$E2E_TEMPLATE/dosdevices" "$E2E_TEMPLATE"/*.reg "$E2E_TEMPLATE/.update-timestamp" \
     "$WINEPREFIX/"
   cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_BIN/tavrin-find.exe" "$E2E_BIN/tavrin-probe.exe" \
-    "$E2E_BIN/tavrin-check.exe" "$E2E_BIN/check_reader.exe" "$E2E_BIN/NullDll.dll" "$E2E_WORK/bin/"
+    "$E2E_BIN/tavrin-check.exe" "$E2E_BIN/check_reader.exe" "$E2E_BIN/NullDll.dll" "$E2E_BIN/lock_tool.exe" \
+    "$E2E_WORK/bin/"
 
   "$E2E_SIM" --ports "$E2E_WORK/ports" --log "$E2E_WORK/sim.log" --max-seconds 600 "$@" &
   E2E_SIM_PID=$!
