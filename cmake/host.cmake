@@ -105,6 +105,15 @@ if(TAVRIN_E2E)
   endforeach()
   # Twenty scans one after the other, in a dozen processes at once.
   set_tests_properties(e2e_soak PROPERTIES TIMEOUT 900)
+  if(TAVRIN_E2E_WINEARCH STREQUAL "win32")
+    # The release of both architectures, built twice and signed once; its
+    # signed 32-bit programs run in the 32-bit prefix.
+    add_test(NAME e2e_release
+      COMMAND ${e2e_env} E2E_BIN=${TAVRIN_WINDOWS_BUILD}
+        bash ${PROJECT_SOURCE_DIR}/tests/release/check_release.sh ${PROJECT_SOURCE_DIR})
+    set_tests_properties(e2e_release PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e
+      TIMEOUT 1200)
+  endif()
   if(TAVRIN_E2E_WINEARCH STREQUAL "win64")
     # Debian's fpc builds 64-bit Windows programs only.
     e2e_scenario(e2e_pascal pascal ${TAVRIN_WINDOWS_BUILD})

@@ -4,6 +4,13 @@
 enable_language(C RC)
 include(GNUInstallDirs)
 
+# Nothing of the checkout's or the build's location goes into a binary
+# (__FILE__, assertion texts), so that a release built from another folder
+# is byte for byte the same. The time stamps the linker writes come from
+# SOURCE_DATE_EPOCH, which scripts/release.sh sets to the commit's time.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+
 if(NOT TAVRIN_ARCH)
   message(FATAL_ERROR "configure with cmake/mingw-i686.cmake or cmake/mingw-x86_64.cmake")
 endif()
@@ -47,10 +54,16 @@ find_program(TAVRIN_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 set(TAVRIN_GNU_IMPLIB ${CMAKE_CURRENT_BINARY_DIR}/libTavrin.dll.a)
 set(TAVRIN_MSVC_IMPLIB ${CMAKE_CURRENT_BINARY_DIR}/Tavrin.lib)
 add_custom_command(OUTPUT ${TAVRIN_GNU_IMPLIB} ${TAVRIN_MSVC_IMPLIB}
-  COMMAND ${TAVRIN_GNU_DLLTOOL} -d ${TAVRIN_DEF} -D Tavrin.dll -k -l ${TAVRIN_GNU_IMPLIB}
+  # GNU dlltool names the archive's members after the temporary prefix and
+  # its symbols after the output's name as given, which would otherwise put
+  # the build folder's path into both: the output is named relative to the
+  # working folder. --deterministic-libraries writes no time or owner.
+  COMMAND ${TAVRIN_GNU_DLLTOOL} -d ${TAVRIN_DEF} -D Tavrin.dll -k -l libTavrin.dll.a
+    --temp-prefix Tavrin --deterministic-libraries
   COMMAND ${TAVRIN_LLVM_DLLTOOL} -m ${TAVRIN_DLLTOOL_MACHINE} -d ${TAVRIN_DEF} -D Tavrin.dll -k
     -l ${TAVRIN_MSVC_IMPLIB}
   DEPENDS ${TAVRIN_DEF}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   COMMENT "Writing the import libraries")
 add_custom_target(tavrin_import_libraries ALL DEPENDS ${TAVRIN_GNU_IMPLIB} ${TAVRIN_MSVC_IMPLIB})
 

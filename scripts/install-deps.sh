@@ -10,6 +10,7 @@ packages=(
   llvm lld wine wine32:i386 wine64 python3
   fpc fpc-source mono-mcs mono-utils
   xvfb imagemagick x11-utils
+  osslsigncode openssl
 )
 
 missing=()

@@ -1,14 +1,67 @@
 #!/usr/bin/env bash
-# Builds, checks and packs both release zips:
-#   dist/Tavrin-<version>-win32.zip and dist/Tavrin-<version>-win64.zip
-# Each comes from its own CMake workflow preset (configure, build, the
+# Builds, checks and packs both release zips, and their checksums:
+#   dist/Tavrin-<version>-win32.zip, dist/Tavrin-<version>-win64.zip and
+#   dist/SHA256SUMS
+# Each zip comes from its own CMake workflow preset (configure, build, the
 # contract, kit and package checks, then CPack), since one workflow cannot
-# span two configure presets.
+# span two configure presets. The same commit always gives the same bytes:
+# every time stamp comes from the commit (SOURCE_DATE_EPOCH, the commit's
+# time unless set), and the zips are written from CPack's staged trees in a
+# fixed order, with fixed times and permissions.
+#
+# Signing, on request: with TAVRIN_SIGN_PFX (a PKCS#12 file) and
+# TAVRIN_SIGN_PASSWORD set, every .dll and .exe of both zips is signed with
+# Authenticode (SHA-256) before the zips are made; TAVRIN_SIGN_TIMESTAMP_URL,
+# if set, adds an RFC 3161 time stamp from that server. The password goes to
+# osslsigncode in a file of a private folder, never on a command line.
+#
+# TAVRIN_RELEASE_CHECKS=0 builds and packs without running the checks, for
+# a test that builds the release more than once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-for workflow in release-win32 release-win64; do
-  echo "=== $workflow"
-  cmake --workflow --preset "$workflow" --fresh
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
+
+rm -rf dist
+for arch in win32 win64; do
+  echo "=== release-$arch"
+  if [ "${TAVRIN_RELEASE_CHECKS:-1}" = 0 ]; then
+    preset=$([ "$arch" = win32 ] && echo windows-x86 || echo windows-x64)
+    cmake --preset "$preset" --fresh >/dev/null
+    cmake --build --preset "$preset"
+    cpack --preset "release-$arch" >/dev/null
+  else
+    cmake --workflow --preset "release-$arch" --fresh
+  fi
 done
-ls -l dist/*.zip
+
+# The trees CPack zipped: dist/_CPack_Packages/<arch>/ZIP/Tavrin-<version>-<arch>/
+mapfile -t trees < <(find dist/_CPack_Packages -mindepth 3 -maxdepth 3 -type d -name 'Tavrin-*' | sort)
+[ "${#trees[@]}" = 2 ] || { echo "expected two staged trees, found: ${trees[*]}" >&2; exit 1; }
+
+if [ -n "${TAVRIN_SIGN_PFX:-}" ] || [ -n "${TAVRIN_SIGN_PASSWORD:-}" ]; then
+  [ -n "${TAVRIN_SIGN_PFX:-}" ] && [ -n "${TAVRIN_SIGN_PASSWORD+set}" ] ||
+    { echo "signing needs both TAVRIN_SIGN_PFX and TAVRIN_SIGN_PASSWORD" >&2; exit 1; }
+  secrets=$(mktemp -d)
+  trap 'rm -rf "$secrets"' EXIT
+  chmod 700 "$secrets"
+  # printf is a shell builtin: the password appears in no process's
+  # arguments.
+  (umask 077 && printf '%s' "$TAVRIN_SIGN_PASSWORD" >"$secrets/password")
+  timestamp=()
+  [ -z "${TAVRIN_SIGN_TIMESTAMP_URL:-}" ] || timestamp=(-ts "$TAVRIN_SIGN_TIMESTAMP_URL")
+  while IFS= read -r binary; do
+    osslsigncode sign -pkcs12 "$TAVRIN_SIGN_PFX" -readpass "$secrets/password" -h sha256 \
+      -n "Tavrin" "${timestamp[@]}" -in "$binary" -out "$binary.signed" >/dev/null
+    mv "$binary.signed" "$binary"
+    echo "signed ${binary#dist/_CPack_Packages/}"
+  done < <(find "${trees[@]}" -type f \( -name '*.dll' -o -name '*.exe' \) | sort)
+fi
+
+for tree in "${trees[@]}"; do
+  python3 scripts/make_zip.py "dist/$(basename "$tree").zip" "$tree" "$SOURCE_DATE_EPOCH"
+done
+rm -rf dist/_CPack_Packages
+(cd dist && sha256sum Tavrin-*.zip >SHA256SUMS)
+ls -l dist
