@@ -519,7 +519,7 @@ TEST_F(ProbeToolTest, ExitStatusAndBadArguments) {
       {{"--port"}, 2},
       {{"--port", "2x"}, 2},
       {{"--verbose"}, 2},
-      {{"--help"}, 2},
+      {{"--json", "--quiet"}, 2},
       {{"ABC", "one"}, 2},
       {{"ABC", "-1"}, 2},  // the library's answer to a negative index ignores the name
       {{"ABC", "0", "extra"}, 2},
@@ -533,6 +533,19 @@ TEST_F(ProbeToolTest, ExitStatusAndBadArguments) {
       EXPECT_NE(run.err.find("usage: tavrin-probe"), std::string::npos) << shown;
       EXPECT_EQ(run.out, "") << shown;
     }
+  }
+  // Asked for, the usage goes to stdout with status 0, wherever the request
+  // stands, and nothing is probed: -h is no NAME.
+  const std::vector<std::string> help_cases[] = {
+      {"--help"}, {"-h"}, {"/?"}, {"--json", "-h"}, {"ABC123", "--help"}, {"--port", "2", "/?"}};
+  for (const std::vector<std::string>& arguments : help_cases) {
+    const std::size_t before = fake::Calls().size();
+    const Outcome run = Probe(arguments);
+    EXPECT_EQ(run.status, 0) << arguments[0];
+    EXPECT_EQ(run.out.rfind("usage: tavrin-probe [--port N] [--json] [NAME [INDEX]]\n", 0), 0u)
+        << arguments[0];
+    EXPECT_EQ(run.err, "") << arguments[0];
+    EXPECT_EQ(fake::Calls().size(), before) << arguments[0];
   }
   // A port above COM9 is named as such, not only met with the usage, and
   // nothing is probed.

@@ -19,9 +19,10 @@ struct Options {
   const char* name = nullptr;
   int index = 0;
   std::string problem;  // said before the usage, when there is more to say
+  bool help = false;    // --help, -h or /?: the usage, and nothing else
 };
 
-void Usage(std::FILE* err) {
+void Usage(std::FILE* to) {
   std::fputs(
       "usage: tavrin-probe [--port N] [--json] [NAME [INDEX]]\n"
       "  Probes COM1 to COM9 exactly as Tavrin.dll does and shows, for each port,\n"
@@ -33,7 +34,7 @@ void Usage(std::FILE* err) {
       "                INDEX counts occurrences in the device list, from 0\n"
       "exit status: 0 a device was found (with NAME: the lookup answered a port),\n"
       "             1 otherwise, 2 bad arguments\n",
-      err);
+      to);
 }
 
 bool ParseInt(const char* text, long low, long high, int* value) {
@@ -51,6 +52,11 @@ bool Parse(int argc, char** argv, Options* options) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+        std::strcmp(argument, "/?") == 0) {
+      options->help = true;
+      return true;
+    }
     if (std::strcmp(argument, "--json") == 0) {
       options->json = true;
     } else if (std::strcmp(argument, "--port") == 0) {
@@ -61,7 +67,7 @@ bool Parse(int argc, char** argv, Options* options) {
         options->problem = AboveRangeText(options->only_port);
         return false;
       }
-    } else if (std::strncmp(argument, "--", 2) == 0 || std::strcmp(argument, "-h") == 0) {
+    } else if (std::strncmp(argument, "--", 2) == 0) {
       return false;
     } else if (positional == 0) {
       options->name = argument;
@@ -101,6 +107,10 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!options.problem.empty()) std::fprintf(err, "tavrin-probe: %s\n", options.problem.c_str());
     Usage(err);
     return kExitUsage;
+  }
+  if (options.help) {
+    Usage(out);
+    return kExitFound;
   }
 
   const int first = options.only_port ? options.only_port : kFirstPort;
