@@ -72,10 +72,22 @@ if(TAVRIN_FUZZ)
   endforeach()
 endif()
 
+# The lookup's benchmark: the library's sources over a platform that passes
+# the lookup's few calls through to a real lock, with no log and no test
+# double. Allocations are counted in the library's own code and the
+# benchmark's, the objects linked with the --wrap options.
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
-  add_executable(lookup_bench bench/find_com_device_bench.cpp)
-  target_link_libraries(lookup_bench PRIVATE tavrin_host benchmark::benchmark)
+  add_library(tavrin_bench_lib STATIC ${TAVRIN_SOURCES})
+  target_include_directories(tavrin_bench_lib PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+  target_compile_options(tavrin_bench_lib PRIVATE ${TAVRIN_WARNINGS})
+  add_executable(lookup_bench bench/find_com_device_bench.cpp bench/pass_through_windows.cpp
+    bench/unreachable_windows.cpp)
+  set_source_files_properties(bench/unreachable_windows.cpp PROPERTIES
+    COMPILE_OPTIONS "-Wno-unused-parameter;-Wno-return-type")
+  target_compile_options(lookup_bench PRIVATE ${TAVRIN_WARNINGS})
+  target_link_libraries(lookup_bench PRIVATE tavrin_bench_lib benchmark::benchmark Threads::Threads)
+  target_link_options(lookup_bench PRIVATE -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=free)
 endif()
 
 # The shipped DLL under Wine against modem_sim's pseudo-terminals. Needs the

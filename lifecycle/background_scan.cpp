@@ -4,6 +4,7 @@
 #include "probe/scan.h"
 
 HANDLE OwnScanThread = nullptr;
+std::atomic<bool> OwnScanEnded{false};
 
 namespace {
 
@@ -59,7 +60,15 @@ void CloseOwnScanThread() {
 }
 
 ScanWait WaitForOwnScan() {
+  // Acquire: whoever saw the thread end published this after its wait, so
+  // what the ended scan wrote is visible here too.
+  if (OwnScanEnded.load(std::memory_order_acquire)) return ScanWait::kEnded;
   if (OwnScanThread == nullptr) return ScanWait::kNoScan;
-  if (os::WaitForSingleObject(OwnScanThread, INFINITE) == WAIT_FAILED) return ScanWait::kFailed;
+  const DWORD wait = os::WaitForSingleObject(OwnScanThread, INFINITE);
+  if (wait == WAIT_FAILED) return ScanWait::kFailed;
+  // A thread that has ended stays ended: later lookups need not ask again,
+  // which costs a round trip to the kernel (under Wine, to its server) on
+  // every call. Only a wait that saw the end says so.
+  if (wait == WAIT_OBJECT_0) OwnScanEnded.store(true, std::memory_order_release);
   return ScanWait::kEnded;
 }

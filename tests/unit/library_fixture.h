@@ -49,6 +49,7 @@ class LibraryTest : public ::testing::Test {
   static void ForgetLibraryState() {
     Shared = SharedState{};
     OwnScanThread = nullptr;
+    OwnScanEnded = false;
     ProbedPort = ProbedPortState{};
     Winmm = WinmmEntries{};
     std::memset(DeviceList, 0, sizeof DeviceList);

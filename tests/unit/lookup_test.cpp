@@ -128,6 +128,17 @@ TEST_F(LookupTest, FailedWaitAnswersZero) {
   EXPECT_EQ(CountCalls("WaitForSingleObject"), 1);
 }
 
+TEST_F(LookupTest, OnceTheScanHasBeenSeenToEndLaterLookupsDoNotWait) {
+  fake::Attach(2, fake::Modem("XYZ"));
+  Load();
+  EXPECT_EQ(FindComDevice("XYZ", 0), 2);
+  EXPECT_EQ(CountCalls("WaitForSingleObject thread"), 1);
+  for (int call = 0; call < 5; ++call) EXPECT_EQ(FindComDevice("XYZ", 0), 2);
+  EXPECT_EQ(Init(), 0);  // Init's wait for the scan is skipped the same way
+  EXPECT_EQ(FindComDevice("XYZ", 0), 2);
+  EXPECT_EQ(CountCalls("WaitForSingleObject thread"), 1);
+}
+
 TEST_F(LookupTest, AfterInitNoWaitAtAll) {
   fake::Attach(2, fake::Modem("XYZ"));
   EXPECT_EQ(Init(), 0);
