@@ -121,6 +121,9 @@ struct World {
   int winmm_mappings = 0;
   std::string exit_at;
   int exit_at_call = -1;
+  std::string exit_after;
+  bool dying_after_call = false;
+  DWORD process_snapshot_error = 0;
   std::string last_mutex_descriptor;
   fake::Integrity integrity = fake::Integrity::kMedium;
   std::vector<fake::Process> processes;
@@ -138,17 +141,21 @@ void EndProcessHere();
 
 // A macro so that the line is not even built while logging is off: the
 // fuzzer runs millions of calls.
-#define LOG(line)                                                                      \
-  do {                                                                                 \
-    if (world.log_enabled) {                                                           \
-      world.calls.push_back(line);                                                     \
-      if (!world.exit_at.empty() && world.calls.back().rfind(world.exit_at, 0) == 0) { \
-        EndProcessHere();                                                              \
-      }                                                                                \
-      if (world.exit_at_call + 1 == static_cast<int>(world.calls.size())) {            \
-        EndProcessHere();                                                              \
-      }                                                                                \
-    }                                                                                  \
+#define LOG(line)                                                                            \
+  do {                                                                                       \
+    if (world.log_enabled) {                                                                 \
+      world.calls.push_back(line);                                                           \
+      if (!world.exit_at.empty() && world.calls.back().rfind(world.exit_at, 0) == 0) {       \
+        EndProcessHere();                                                                    \
+      }                                                                                      \
+      if (world.exit_at_call + 1 == static_cast<int>(world.calls.size())) {                  \
+        EndProcessHere();                                                                    \
+      }                                                                                      \
+      if (!world.exit_after.empty() && world.calls.back().rfind(world.exit_after, 0) == 0) { \
+        world.exit_after.clear();                                                            \
+        world.dying_after_call = true;                                                       \
+      }                                                                                      \
+    }                                                                                        \
   } while (0)
 
 // The thread making the call dies there: what it owned is abandoned.
@@ -164,6 +171,21 @@ void EndProcessHere() {
   }
   throw fake::ProcessExit{};
 }
+
+// Declared first in a call of the double, before its lock: when the call
+// has been marked to end the process after its effect, the thread dies as
+// the call returns, its effect done and its lock released.
+struct ReturnGate {
+  ReturnGate() = default;
+  ReturnGate(const ReturnGate&) = delete;
+  ReturnGate& operator=(const ReturnGate&) = delete;
+  ~ReturnGate() noexcept(false) {
+    Guard g(world.lock);
+    if (!world.dying_after_call || std::uncaught_exceptions() > 0) return;
+    world.dying_after_call = false;
+    EndProcessHere();
+  }
+};
 
 std::uint64_t NowMsLocked() {
   return world.now_us / 1000;
@@ -215,6 +237,8 @@ int PortIndex(HANDLE handle) {
 Port* OpenPort(HANDLE handle, int* index) {
   *index = PortIndex(handle);
   if (*index < 0 || !world.ports[*index].open) {
+    // Windows may have given the closed handle's number to another object.
+    if (*index >= 0) LOG("MISUSE a port call on " + PortName(*index) + ", which is closed");
     last_error = ERROR_INVALID_HANDLE;
     return nullptr;
   }
@@ -467,6 +491,9 @@ void Reset() {
   world.winmm_mappings = 0;
   world.exit_at.clear();
   world.exit_at_call = -1;
+  world.exit_after.clear();
+  world.dying_after_call = false;
+  world.process_snapshot_error = 0;
   world.last_mutex_descriptor.clear();
   world.integrity = Integrity::kMedium;
   world.processes.clear();
@@ -551,6 +578,16 @@ void ArriveAt(int port, const std::string& text, std::uint64_t at_ms) {
 void ExitProcessAtCall(int nth) {
   Guard g(world.lock);
   world.exit_at_call = nth;
+}
+
+void ExitProcessAfter(const std::string& prefix) {
+  Guard g(world.lock);
+  world.exit_after = prefix;
+}
+
+void FailProcessSnapshot(DWORD error) {
+  Guard g(world.lock);
+  world.process_snapshot_error = error;
 }
 
 void FailMutexNamespace(const std::string& prefix) {
@@ -790,6 +827,7 @@ namespace win {
 
 HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE template_file) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("CreateFileA " + std::string(name) + " access=" + std::to_string(access) +
       " share=" + std::to_string(share) + " security=" + (security ? "set" : "null") +
@@ -816,6 +854,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
+  ReturnGate gate;
   Guard g(world.lock);
   for (Snapshot& snapshot : world.snapshots) {
     if (object != &snapshot) continue;
@@ -862,6 +901,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
 }
 
 BOOL WINAPI GetCommState(HANDLE file, DCB* dcb) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -876,6 +916,7 @@ BOOL WINAPI GetCommState(HANDLE file, DCB* dcb) {
 }
 
 BOOL WINAPI SetCommState(HANDLE file, DCB* dcb) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -893,6 +934,7 @@ BOOL WINAPI SetCommState(HANDLE file, DCB* dcb) {
 }
 
 BOOL WINAPI GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -907,6 +949,7 @@ BOOL WINAPI GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 }
 
 BOOL WINAPI SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -924,6 +967,7 @@ BOOL WINAPI SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 }
 
 BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -938,6 +982,7 @@ BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status) {
 }
 
 BOOL WINAPI PurgeComm(HANDLE file, DWORD flags) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -954,6 +999,7 @@ BOOL WINAPI PurgeComm(HANDLE file, DWORD flags) {
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD length, LPDWORD written,
                       OVERLAPPED* overlapped) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -981,6 +1027,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD length, LPDWORD written
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
                      OVERLAPPED* overlapped) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -1005,6 +1052,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
 
 BOOL WINAPI GetOverlappedResult(HANDLE file, OVERLAPPED* /*overlapped*/, LPDWORD transferred,
                                 BOOL wait) {
+  ReturnGate gate;
   Guard g(world.lock);
   int index = 0;
   Port* port = OpenPort(file, &index);
@@ -1043,6 +1091,7 @@ DWORD WINAPI GetLastError() {
 }
 
 void WINAPI Sleep(DWORD milliseconds) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("Sleep " + std::to_string(milliseconds));
   if (world.hold_sleeps) {
@@ -1060,6 +1109,7 @@ void WINAPI Sleep(DWORD milliseconds) {
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                            LPDWORD thread_id) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("CreateThread security=" + std::string(security ? "set" : "null") +
       " stack=" + std::to_string(stack_size) + " parameter=" + (parameter ? "set" : "null") +
@@ -1091,6 +1141,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  ReturnGate gate;
   Guard g(world.lock);
   const std::string limit = milliseconds == INFINITE ? "INFINITE" : std::to_string(milliseconds);
   const std::uint64_t limit_us = std::uint64_t{milliseconds} * 1000;
@@ -1139,6 +1190,7 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name) {
+  ReturnGate gate;
   Guard g(world.lock);
   const std::string text = name == nullptr ? "(unnamed)" : name;
   std::string descriptor;
@@ -1176,6 +1228,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, L
 }
 
 HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name) {
+  ReturnGate gate;
   Guard g(world.lock);
   const std::string text = name == nullptr ? "(unnamed)" : name;
   LOG("OpenMutexA " + text + " access=" + std::to_string(access) +
@@ -1197,6 +1250,7 @@ HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name) {
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE object) {
+  ReturnGate gate;
   Guard g(world.lock);
   Mutex* mutex = MutexOf(object);
   LOG("ReleaseMutex " + (mutex ? mutex->name : std::string("?")));
@@ -1213,11 +1267,13 @@ BOOL WINAPI ReleaseMutex(HANDLE object) {
 // Sections the library initialised, entered and deleted, so that misuse the
 // platform leaves undefined shows in the log.
 void WINAPI InitializeCriticalSection(CRITICAL_SECTION* section) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("InitializeCriticalSection");
   world.sections[section] = Section{true, 0};
 }
 void WINAPI DeleteCriticalSection(CRITICAL_SECTION* section) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("DeleteCriticalSection");
   Section& state = world.sections[section];
@@ -1245,6 +1301,7 @@ void WINAPI LeaveCriticalSection(CRITICAL_SECTION* section) {
 }
 
 BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR /*module_name*/, HMODULE* module) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("GetModuleHandleExA flags=" + std::to_string(flags));
   if (world.fail_get_module_handle) {
@@ -1258,6 +1315,7 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR /*module_name*/, HMODULE* mod
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
+  ReturnGate gate;
   Guard g(world.lock);
   if (module == WinmmModule()) {
     LOG("FreeLibrary winmm");
@@ -1279,6 +1337,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
 }
 
 void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exit_code) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("FreeLibraryAndExitThread code=" + std::to_string(exit_code));
   if (module == fake::Module()) --world.module_references;
@@ -1295,13 +1354,19 @@ void WINAPI SetLastError(DWORD error) {
 }
 
 DWORD WINAPI GetTickCount() {
+  ReturnGate gate;
   Guard g(world.lock);
   return static_cast<DWORD>(NowMsLocked());
 }
 
 HANDLE WINAPI CreateToolhelp32Snapshot(DWORD flags, DWORD process_id) {
+  ReturnGate gate;
   Guard g(world.lock);
   Snapshot snapshot;
+  if ((flags & TH32CS_SNAPPROCESS) && world.process_snapshot_error != 0) {
+    last_error = world.process_snapshot_error;
+    return INVALID_HANDLE_VALUE;
+  }
   if (flags & TH32CS_SNAPPROCESS) {
     world.snapshots.push_back(snapshot);
     return &world.snapshots.back();
@@ -1397,12 +1462,14 @@ DWORD WINAPI GetCurrentProcessId() {
 }
 
 BOOL WINAPI IsWow64Process(HANDLE /*process*/, BOOL* wow64) {
+  ReturnGate gate;
   Guard g(world.lock);
   *wow64 = world.wow64 ? TRUE : FALSE;
   return TRUE;
 }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("GetSystemDirectoryA size=" + std::to_string(size));
   if (world.winmm_fault == fake::WinmmFault::kNoSystemDirectory) {
@@ -1417,6 +1484,7 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) {
+  ReturnGate gate;
   Guard g(world.lock);
   const std::string name = module_name == nullptr ? "(null)" : module_name;
   LOG("GetModuleHandleA " + name);
@@ -1437,12 +1505,14 @@ HMODULE LoadWinmmLocked(const std::string& file) {
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR file) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("LoadLibraryA " + std::string(file));
   return LoadWinmmLocked(file);
 }
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR file, HANDLE reserved, DWORD flags) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("LoadLibraryExA " + std::string(file) + " flags=" + std::to_string(flags));
   if (reserved != nullptr) LOG("MISUSE LoadLibraryExA with its reserved handle set");
@@ -1457,6 +1527,7 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR file, HANDLE reserved, DWORD flags) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  ReturnGate gate;
   Guard g(world.lock);
   LOG("GetProcAddress " + std::string(name));
   const std::string entry = name;
@@ -1482,6 +1553,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 DWORD WINAPI QueryDosDeviceA(LPCSTR device, LPSTR target, DWORD size) {
+  ReturnGate gate;
   Guard g(world.lock);
   if (device != nullptr) {
     last_error = ERROR_FILE_NOT_FOUND;

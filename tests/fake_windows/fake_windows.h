@@ -162,6 +162,10 @@ void ExitProcessAt(const std::string& prefix);
 // The same at the nth (0-based) line of the log since Reset, whatever its
 // call.
 void ExitProcessAtCall(int nth);
+// The process ends just after the call whose log line starts with prefix
+// has had its effect (a port closed, a setting written), before the call
+// returns to the library.
+void ExitProcessAfter(const std::string& prefix);
 
 // Other processes running on the machine, for the process snapshots: each
 // with its program, its loaded modules by full path, and the error a
@@ -175,6 +179,8 @@ struct Process {
 inline constexpr DWORD kOwnProcessId = 4242;
 void SetProcesses(std::vector<Process> processes);
 void SetWow64(bool wow64);  // this process is a 32-bit one on 64-bit Windows
+// The snapshot of the processes fails with this error (0: it works).
+void FailProcessSnapshot(DWORD error);
 
 // The names QueryDosDeviceA lists (the ports above are opened by name
 // whatever this says).

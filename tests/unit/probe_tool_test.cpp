@@ -150,6 +150,22 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommState\"",
                 kFoundAtCts, {}, "null"),
        "would not take the line settings (SetCommState failed)"},
+      {"the line settings cannot be read",
+       [] {
+         fake::Attach(4, fake::Modem("X"));
+         fake::FailSettingsCall(4, fake::SettingsCall::kGetCommState);
+       },
+       PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"GetCommState\"", "null",
+                {}, "null"),
+       "would not take the line settings (GetCommState failed)"},
+      {"time-outs cannot be read",
+       [] {
+         fake::Attach(4, fake::Modem("X"));
+         fake::FailSettingsCall(4, fake::SettingsCall::kGetCommTimeouts);
+       },
+       PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"GetCommTimeouts\"",
+                kFoundAt, {}, "null"),
+       "would not take the line settings (GetCommTimeouts failed)"},
       {"time-outs cannot be set",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -190,6 +206,20 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
            {kOkAt, kOkAtF2, ExchangeJson("ATI92\\r", "\\r\\nX\\r\\nok\\r\\n", false, 5000, "5")},
            "null"),
        "no OK after ATI92 (replied X)"},
+      // Writes to a serial port often pend: a write that completes later
+      // was sent.
+      {"found, every write pending first",
+       [] {
+         fake::Attach(4, fake::Modem("X"));
+         for (int call = 0; call < 3; ++call) {
+           fake::ScriptWrite(4, call, {fake::Transfer::kPending, 2});
+         }
+       },
+       PortJson(
+           "found", none, "null", kFoundAt,
+           {kOkAt, kOkAtF2, ExchangeJson("ATI92\\r", "\\r\\nX\\r\\n\\r\\nOK\\r\\n", true, 5, "5")},
+           "\"\\r\\nX\\r\\n\\r\\n@@COM4\\r\""),
+       "X"},
       {"found, trickling its identity over 40 ms",
        [] {
          fake::Device device = fake::Modem("X");
@@ -299,6 +329,92 @@ TEST_F(ProbeToolTest, EachPortInWords) {
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected)
         << c.name;
   }
+}
+
+struct SummaryCase {
+  const char* name;
+  void (*arrange)();
+  int port;
+  std::string summary;            // the window's few words
+  std::vector<std::string> text;  // the port's lines of the text report
+};
+
+TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
+  const std::string found_at =
+      "      found at 9600 baud, 7 data bits, parity even, 2 stop bit(s), CTS flow control off, "
+      "DSR flow control off";
+  const SummaryCase cases[] = {
+      {"found, but the list is full",
+       [] {
+         // Three records of 613 bytes fill the list; COM4's does not fit.
+         for (int n = 1; n <= 4; ++n) fake::Attach(n, fake::Modem(std::string(600, 'a' + n)));
+       },
+       4,
+       std::string(60, 'e') + "... (not stored: the device list is full)",
+       {}},
+      {"found, its line settings not put back",
+       [] {
+         fake::Attach(4, fake::Modem("M"));
+         fake::FailSettingsCallOnce(4, fake::SettingsCall::kSetCommState, 1);
+       },
+       4,
+       "M; its settings could NOT be put back",
+       {}},
+      {"refused at SetCommState",
+       [] {
+         fake::Attach(4, fake::Modem("M"));
+         fake::FailSettingsCall(4, fake::SettingsCall::kSetCommState);
+       },
+       4,
+       "would not take the line settings (SetCommState failed)",
+       {"COM4  refused",
+        "      opened, but would not take the line settings: SetCommState failed, error 31, "
+        "system message 31",
+        found_at, "      settings as found, port closed"}},
+      {"refused at GetCommTimeouts",
+       [] {
+         fake::Attach(4, fake::Modem("M"));
+         fake::FailSettingsCall(4, fake::SettingsCall::kGetCommTimeouts);
+       },
+       4,
+       "would not take the line settings (GetCommTimeouts failed)",
+       {"COM4  refused",
+        "      opened, but would not take the line settings: GetCommTimeouts failed, error 31, "
+        "system message 31",
+        found_at, "      settings as found, port closed"}},
+  };
+  for (const SummaryCase& c : cases) {
+    SetUp();
+    c.arrange();
+    const probe_tool::ProbeRun run = probe_tool::ProbePorts(1, c.port, probe_tool::ProbeObserver{});
+    ASSERT_EQ(run.ports.size(), static_cast<std::size_t>(c.port)) << c.name;
+    const probe_tool::PortReport& report = run.ports.back();
+    EXPECT_EQ(probe_tool::PortSummary(report), c.summary) << c.name;
+    if (!c.text.empty()) {
+      EXPECT_EQ(Lines(probe_tool::PortText(report)), c.text) << c.name;
+    }
+  }
+}
+
+TEST_F(ProbeToolTest, StopRequestEndsTheProbeAfterTheCurrentPort) {
+  struct Stopper {
+    int asked = 0;
+    int stop_after = 3;
+  } stopper;
+  probe_tool::ProbeObserver observer;
+  observer.context = &stopper;
+  observer.stop_requested = [](void* context) {
+    Stopper* s = static_cast<Stopper*>(context);
+    return ++s->asked >= s->stop_after;
+  };
+  fake::Attach(5, fake::Modem("M"));
+  const probe_tool::ProbeRun run = probe_tool::ProbePorts(1, 9, observer);
+  EXPECT_TRUE(run.stopped);
+  EXPECT_EQ(run.ports.size(), 3u);
+  EXPECT_EQ(fake::OpenCount(5), 0);
+  // Three ports, each with its pause: nothing after the third.
+  EXPECT_EQ(fake::NowMs(), 4500u);
+  EXPECT_EQ(fake::TimerPeriodsInForce(), 0);
 }
 
 TEST_F(ProbeToolTest, FullListInWordsOneRecordALineAndTheDeviceThatDidNotFit) {
@@ -464,6 +580,48 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const std::string& line) { return line.rfind("MISUSE", 0) == 0; }),
             0);
+}
+
+TEST_F(ProbeToolTest, ProcessListThatCannotBeReadIsSaidSoNotShownEmpty) {
+  fake::SetProcesses({{1200, "app.exe", {"C:\\app\\Tavrin.dll"}}});
+  fake::FailProcessSnapshot(ERROR_ACCESS_DENIED);
+  const Outcome text = Probe({"--port", "1"});
+  EXPECT_NE(
+      text.out.find("\n\nThe running programs could not be listed: error 5, system message 5\n"),
+      std::string::npos)
+      << text.out;
+  const Outcome json = Probe({"--json", "--port", "1"});
+  const std::vector<std::string> lines = Lines(json.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2],
+            "{\"loaded_copies\": null, \"error\": 5, \"error_text\": \"system message 5\", "
+            "\"not_looked_into\": 0, \"wow64\": false}");
+}
+
+TEST_F(ProbeToolTest, LookupJsonGivesOffsetsFromZeroAndNullOnlyForNone) {
+  // A device whose identity starts the list: the match is at byte 0.
+  struct {
+    std::vector<std::string> arguments;
+    std::string json;
+  } const cases[] = {
+      {{"AB"},
+       "{\"name\": \"AB\", \"index\": 0, \"port\": 2, \"pattern\": \"AB\", \"match_offset\": 0, "
+       "\"marker_offset\": 2, \"list_of\": \"COM2\"}"},
+      {{"XY"},
+       "{\"name\": \"XY\", \"index\": 0, \"port\": 0, \"pattern\": \"XY\", \"match_offset\": "
+       "null, \"marker_offset\": null, \"list_of\": \"COM2\"}"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fake::Device device = fake::Modem("X");
+    device.replies["ATI92\r"] = {"ABOK\r\n"};
+    fake::Attach(2, device);
+    std::vector<std::string> arguments = {"--json", "--port", "2"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const std::vector<std::string> lines = Lines(Probe(arguments).out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], c.json);
+  }
 }
 
 struct LookupCase {

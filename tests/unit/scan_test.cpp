@@ -470,6 +470,7 @@ TEST_F(PortLockTest, ProcessEndingAtAnyCallOfTwoProbesLeavesBothPortsAsFound) {
     EXPECT_EQ(fake::IsOpen(2), killed_in == "CloseHandle COM2") << at;
     EXPECT_EQ(fake::IsOpen(3), killed_in == "CloseHandle COM3") << at;
     EXPECT_EQ(fake::MutexesOwnedHere(), 0) << at;
+    EXPECT_EQ(CountCalls("MISUSE"), 0) << at;
   }
 }
 
@@ -500,6 +501,30 @@ TEST_F(PortLockTest, ExitRecordIsClearOnceAProbeHasEnded) {
     ClearDeviceList(&list);
     ProbePort(2, &list);
     EXPECT_EQ(std::memcmp(&ProbedPort, &clear, sizeof clear), 0) << c.name;
+  }
+}
+
+// Killed just after a call has done its work, before the library has seen
+// it return: the exit path must neither touch a port already closed nor
+// leave one that a completed call changed.
+TEST_F(PortLockTest, ProcessEndingJustAfterACallsEffectLeavesThePortAsFound) {
+  const char* const calls[] = {"CreateFileA COM2",     "SetCommState COM2",
+                               "SetCommTimeouts COM2", "WriteFile COM2 ATI92",
+                               "CloseHandle COM2",     "ReleaseMutex Global\\Tavrin.Port.COM2"};
+  for (const char* call : calls) {
+    ResetAll();
+    fake::Attach(2, fake::Modem("M"));
+    fake::ExitProcessAfter(call);
+    DeviceListWriter list;
+    ClearDeviceList(&list);
+    EXPECT_THROW(ProbePort(2, &list), fake::ProcessExit) << call;
+    DllMain(fake::Module(), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+    EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << call;
+    EXPECT_EQ(fake::MutexesOwnedHere(), 0) << call;
+    // Only the open's handle is still unknown to the record: the process's
+    // end closes it, as it does every handle.
+    EXPECT_EQ(fake::IsOpen(2), std::string(call) == "CreateFileA COM2") << call;
+    EXPECT_EQ(CountCalls("MISUSE"), 0) << call << "\n" << Joined(fake::Calls());
   }
 }
 
