@@ -24,6 +24,17 @@ target_compile_options(unit_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(unit_tests PRIVATE tavrin_host GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(unit_tests)
+# The command lines of tavrin-find, from its own source, a client of the
+# public header alone, over the host library (tests/tool_host stands in for
+# <windows.h>), and of Tavrin Port Check.
+add_executable(tool_tests tests/unit/find_tool_test.cpp tools/tavrin_find.c
+  tests/unit/check_arguments_test.cpp tools/check/check_arguments.cpp)
+set_source_files_properties(tools/tavrin_find.c PROPERTIES LANGUAGE CXX
+  COMPILE_DEFINITIONS main=TavrinFindMain
+  INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/tests/tool_host)
+target_compile_options(tool_tests PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(tool_tests PRIVATE tavrin_host GTest::gtest_main)
+gtest_discover_tests(tool_tests)
 # The probe engine and tavrin-probe over the test double.
 add_library(tavrin_probe_traced STATIC ${TAVRIN_REPORT_SOURCES} tools/probe/probe_tool.cpp)
 target_include_directories(tavrin_probe_traced PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})

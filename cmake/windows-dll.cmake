@@ -108,7 +108,8 @@ set(TAVRIN_RC_DESCRIPTION "Tavrin Port Check: shows why a modem-type device is o
 set(TAVRIN_RC_NAME tavrin-check)
 set(TAVRIN_RC_FILENAME tavrin-check.exe)
 configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc @ONLY)
-add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_window.cpp
+add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_arguments.cpp
+  tools/check/check_window.cpp
   tools/check/check_worker.cpp tools/check/tavrin-check.rc
   ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc ${TAVRIN_CHECK_ICON})
 set_source_files_properties(tools/check/tavrin-check.rc PROPERTIES

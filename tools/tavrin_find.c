@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 #include "tavrin.h"
 
@@ -91,7 +92,8 @@ static void RunWithProgress(struct Query* query) {
   }
   if (waited && on_console) fputc('\n', stderr);
   if (waited && !on_console) {
-    fprintf(stderr, "the scan finished after %lu s\n", (GetTickCount() - started) / 1000);
+    fprintf(stderr, "the scan finished after %lu s\n",
+            (unsigned long)((GetTickCount() - started) / 1000));
   }
   CloseHandle(worker);
 }

@@ -1,6 +1,7 @@
 """tavrin.py on the host, with its DLL loader replaced by a stand-in."""
 
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -48,11 +49,17 @@ X86, X64 = 0x014C, 0x8664
 
 class LoadTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp()
+        self.folder = self.new_folder()
         self.bits = tavrin._bits
 
     def tearDown(self):
         tavrin._bits = self.bits
+
+    def new_folder(self):
+        """A scratch folder of this test's, removed when the test ends."""
+        folder = tempfile.mkdtemp(prefix="tavrin-py-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder
 
     def load_as(self, bits):
         tavrin._bits = lambda: bits
@@ -72,7 +79,7 @@ class LoadTest(unittest.TestCase):
         ]
         for files, bits, expected in cases:
             with self.subTest(files=files, bits=bits):
-                self.folder = tempfile.mkdtemp()
+                self.folder = self.new_folder()
                 for name, machine in files.items():
                     pe_file(os.path.join(self.folder, name), machine)
                 if expected.endswith(".dll"):

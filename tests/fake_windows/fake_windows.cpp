@@ -1,6 +1,7 @@
 #include "fake_windows/fake_windows.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -1157,8 +1158,14 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
       world.changed.wait(g, [&thread] { return thread.done; });
       return WAIT_OBJECT_0;
     }
-    if (thread.done) return WAIT_OBJECT_0;
-    // Still running: the wait lasts its whole time-out.
+    // A thread about to end is given a moment of real time to do so, so
+    // that a program polling it with a time-out sees it end as on Windows
+    // rather than racing its start-up; one still running then costs the
+    // wait's whole time-out, in virtual time.
+    if (world.changed.wait_for(g, std::chrono::milliseconds(200),
+                               [&thread] { return thread.done; })) {
+      return WAIT_OBJECT_0;
+    }
     world.now_us += limit_us;
     return WAIT_TIMEOUT;
   }

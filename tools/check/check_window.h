@@ -6,12 +6,7 @@
 
 #include <string>
 
-struct CheckOptions {
-  int first = 1;
-  int last = 9;
-  std::wstring save_to;  // empty: no report file
-  bool exit_when_done = false;
-};
+#include "tools/check/check_arguments.h"
 
 // Creates and shows the window, which starts probing at once. Null when the
 // window could not be made.

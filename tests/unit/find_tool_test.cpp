@@ -1,0 +1,159 @@
+// tavrin-find, built from tools/tavrin_find.c against the library's host
+// build: its arguments, its words and its exit statuses, with the library
+// loaded as Windows would load it before main.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library_fixture.h"
+#include "tavrin.h"
+
+// tools/tavrin_find.c's main, renamed by the build.
+int TavrinFindMain(int argc, char** argv);
+
+// The console calls the tool makes to choose how to show its progress:
+// stderr is never a console here, as when it goes to a file or a pipe.
+HANDLE WINAPI GetStdHandle(DWORD /*which*/) {
+  return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x7e2));
+}
+BOOL WINAPI GetConsoleMode(HANDLE /*console*/, DWORD* /*mode*/) {
+  return FALSE;
+}
+
+namespace {
+
+struct FindRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class FindToolTest : public LibraryTest {
+ protected:
+  static FindRun Find(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "tavrin-find");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = TavrinFindMain(static_cast<int>(arguments.size()), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {status, out, err};
+  }
+
+  // Loads the library as Windows does before main, its scan held at its
+  // first pause until the tool has started asking, so that the whole scan
+  // lies within the tool's run.
+  static void LoadHeldUntilTheToolAsks() {
+    fake::HoldSleeps();
+    Load();
+    releaser_ = std::thread([] {
+      // The scan thread, then the tool's own query thread.
+      WaitUntil([] { return fake::ThreadsCreated() >= 2; });
+      fake::ReleaseSleeps();
+    });
+  }
+
+  void TearDown() override {
+    if (releaser_.joinable()) releaser_.join();
+    LibraryTest::TearDown();
+  }
+
+  static std::thread releaser_;
+};
+
+std::thread FindToolTest::releaser_;
+
+const std::string kUsage = "usage: tavrin-find NAME [INDEX] [--init]\n";
+
+TEST_F(FindToolTest, HelpGoesToStdoutAndScansNothing) {
+  const std::vector<std::string> cases[] = {{"--help"}, {"-h"}, {"/?"}, {"ABC123", "--help"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    const FindRun run = Find(arguments);
+    EXPECT_EQ(run.status, 0) << arguments[0];
+    EXPECT_EQ(run.out.rfind(kUsage, 0), 0u) << arguments[0];
+    EXPECT_EQ(run.err, "") << arguments[0];
+  }
+  EXPECT_EQ(fake::ThreadsCreated(), 0);
+}
+
+TEST_F(FindToolTest, BadArgumentsGiveTheUsageOnStderrAndStatus2) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {""},
+      {"ABC123", "-1"},  // the library would answer the first device whatever the name
+      {"ABC123", "one"},
+      {"ABC123", "2147483648"},
+      {"ABC123", "0", "extra"},
+      {"--verbose", "ABC123"},
+      {"--init"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    std::string shown;
+    for (const std::string& a : arguments) shown += "[" + a + "]";
+    const FindRun run = Find(arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err.rfind(kUsage, 0), 0u) << shown << run.err;
+  }
+  EXPECT_EQ(fake::ThreadsCreated(), 0);
+}
+
+TEST_F(FindToolTest, FoundDevicePrintsItsPortAndStatus0) {
+  fake::Attach(2, fake::Modem("ACME V.92 ACME56K"));
+  fake::Attach(5, fake::Modem("ACME V.92 ACME56K"));
+  LoadHeldUntilTheToolAsks();
+  const FindRun first = Find({"*ACME56K"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, "COM2\n");
+  // The progress lines depend on how the threads meet in real time.
+  EXPECT_EQ(first.err.find("no device"), std::string::npos) << first.err;
+  const FindRun second = Find({"ROOT\\ACME56K", "1"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, "COM5\n");
+}
+
+TEST_F(FindToolTest, NoMatchSaysSoWithStatus1AndTheHintThatFitsTheWait) {
+  const std::string probe_hint =
+      "  tavrin-probe shows, port by port, why a device is or is not found.\n";
+  const std::string at_once_hint =
+      "  This answer came at once: this process has no scan of its own, because\n"
+      "  another program had this Tavrin.dll file loaded when this one loaded it.\n"
+      "  Try again with --init, which scans in this process.\n";
+  // After a whole scan of its own: no word of --init.
+  fake::Attach(2, fake::Modem("ACME56K"));
+  LoadHeldUntilTheToolAsks();
+  const FindRun scanned = Find({"ZOOM3095"});
+  EXPECT_EQ(scanned.status, 1);
+  EXPECT_EQ(scanned.out, "");
+  const std::string no_match = "no device matched \"ZOOM3095\" at index 0\n" + probe_hint;
+  ASSERT_GE(scanned.err.size(), no_match.size());
+  EXPECT_EQ(scanned.err.substr(scanned.err.size() - no_match.size()), no_match) << scanned.err;
+  EXPECT_EQ(scanned.err.find("--init"), std::string::npos) << scanned.err;
+  releaser_.join();
+
+  // Another program had the file loaded: no scan here, an answer at once.
+  ResetAll();
+  fake::Attach(2, fake::Modem("ACME56K"));
+  Shared.ScanThread = reinterpret_cast<HANDLE>(0x1234);
+  Load();
+  const FindRun at_once = Find({"ACME56K", "1"});
+  EXPECT_EQ(at_once.status, 1);
+  EXPECT_NE(
+      at_once.err.find("no device matched \"ACME56K\" at index 1\n" + at_once_hint + probe_hint),
+      std::string::npos)
+      << at_once.err;
+
+  // --init scans in this process, and finds it.
+  const FindRun with_init = Find({"ACME56K", "--init"});
+  EXPECT_EQ(with_init.status, 0);
+  EXPECT_EQ(with_init.out, "COM2\n");
+}
+
+}  // namespace

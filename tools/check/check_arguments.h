@@ -1,0 +1,28 @@
+// Tavrin Port Check's command line, apart from the window so that the host
+// tests can hold every rule of it:
+//   tavrin-check [--port N] [--save FILE [--exit]]   and --help, -h, /?
+#pragma once
+
+#include <string>
+
+struct CheckOptions {
+  int first = 1;
+  int last = 9;
+  std::wstring save_to;  // empty: no report file
+  bool exit_when_done = false;
+};
+
+enum class CheckVerdict {
+  kRun,         // open the window with the options
+  kHelp,        // show the usage, and exit 0
+  kBad,         // show the usage, and exit 2
+  kAboveRange,  // --port names a port above COM9: say so, and exit 2
+};
+
+struct CheckArguments {
+  CheckVerdict verdict = CheckVerdict::kRun;
+  CheckOptions options;
+  int above_range_port = 0;  // with kAboveRange
+};
+
+CheckArguments ParseCheckArguments(int argc, const wchar_t* const* argv);
