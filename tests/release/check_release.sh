@@ -61,6 +61,11 @@ for zip in "${zips[@]}" SHA256SUMS; do
     esac
   fi
 done
+# No path of either checkout in any file of the zips.
+unzip_to "$first/dist/${zips[0]}" "$work/paths/${zips[0]}"
+unzip_to "$first/dist/${zips[1]}" "$work/paths/${zips[1]}"
+leaks=$(grep -rlaF -e "$work" -e "$(basename "$(dirname "$second")")" "$work/paths" || true)
+[ -z "$leaks" ] || fail "the build's path is written into: $(echo $leaks)"
 # What a user's unzip shows: one time, the commit's, and fixed modes.
 commit_day=$(TZ=UTC git -C "$source_dir" log -1 --format=%cd --date=format-local:%Y-%m-%d)
 python3 - "$first/dist/${zips[0]}" "$commit_day" <<'PY' || fail "the zip's entries are not as fixed"
