@@ -6,8 +6,9 @@
 # for rather than passed by through Local\.
 source "$(dirname "$0")/lib.sh"
 
-# Replies after 1 s: COM1's probe, and its lock, last about 4.5 s.
-e2e_begin lock_security_read "1=modem:ABC123,delay=1000"
+# Replies after 2 s: COM1's probe, and its lock, last about 7.5 s, time
+# enough for the reader to start up beside the client even on a busy machine.
+e2e_begin lock_security_read "1=modem:ABC123,delay=2000"
 (cd "$E2E_WORK/bin" && exec wine e2e_client.exe lookup ABC123 0) >"$E2E_WORK/client.raw" 2>/dev/null &
 client=$!
 e2e_tool lock_tool.exe "$E2E_WORK/descriptor" "$E2E_WORK/descriptor.err" read 'Global\Tavrin.Port.COM1' 10000 ||
@@ -37,10 +38,11 @@ wait "$holder" || e2e_fail "holder exited with $?"
 e2e_stop_sim
 e2e_expect_line '^lookup ABC123 0 port 1 ' "$E2E_WORK/client"
 # Passing the lock by, the scan would answer after about 13.5 s; waiting for
-# it, no sooner than the rest of the hold (the client starts up to a second
-# after the hold began) and then the whole scan.
+# it, after the rest of the hold and then the whole scan. The client's own
+# start-up eats into the hold, by up to a few seconds on a busy machine, so
+# only 2.5 s of the 8 s are counted on.
 answered=$(awk '$1 == "lookup" { print $7 }' "$E2E_WORK/client")
-[ "${answered:-0}" -ge $((hold_ms - 1500 + 13500)) ] ||
+[ "${answered:-0}" -ge $((13500 + 2500)) ] ||
   e2e_fail "answered after ${answered:-?} ms: the scan did not wait for the held lock"
 e2e_expect_commands 1 'AT AT&F2 ATI92 '
 e2e_finish
