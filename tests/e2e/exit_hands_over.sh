@@ -6,14 +6,22 @@
 # still find the modem, with a dialogue of its own that is not one reply
 # behind.
 source "$(dirname "$0")/lib.sh"
-# Replies after 2 s: the first program's AT goes out at 1.5 s, it exits at
-# 2.5 s, and the reply arrives at 3.5 s, during the second program's pause.
+# Replies after 2 s: the first program's AT goes out 1.5 s after its load,
+# it exits at 3 s, and the reply arrives at 3.5 s, during the second
+# program's pause. The second starts once the first's AT has gone out, so
+# that the first surely holds COM1, and waits for COM1's lock when the
+# first dies.
 e2e_begin exit_hands_over "1=modem:ABC123,delay=2000"
 mkdir "$E2E_WORK/bin2"
 cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_WORK/bin2/"
-(cd "$E2E_WORK/bin" && exec wine e2e_client.exe exit 2500) >"$E2E_WORK/first.raw" 2>/dev/null &
+(cd "$E2E_WORK/bin" && exec wine e2e_client.exe exit 3000) >"$E2E_WORK/first.raw" 2>/dev/null &
 first=$!
-sleep 1
+tries=0
+until [ -n "$(e2e_commands 1)" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 400 ] || { e2e_fail "the first program's AT never reached COM1"; break; }
+  sleep 0.05
+done
 (cd "$E2E_WORK/bin2" && exec wine e2e_client.exe lookup ABC123 0) >"$E2E_WORK/second.raw" 2>/dev/null ||
   e2e_fail "second client exited with $?"
 wait "$first" || e2e_fail "first client exited with $?"
