@@ -108,8 +108,9 @@ alignas(4) constexpr SelfRelativeDescriptor kDescriptor = {
 // The port's mutex, made with the descriptor above, or opened with the
 // rights taking the lock needs.
 HANDLE MakeOrOpenMutex(const char* name) {
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes, const_cast<void*>(PortLockDescriptor()),
-                                    FALSE};
+  // Windows only reads the descriptor, which it copies into the new object.
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes,
+                                    const_cast<SelfRelativeDescriptor*>(&kDescriptor), FALSE};
   // Not owned at creation: when the mutex exists already, asking for
   // ownership here would not say whether it was granted.
   HANDLE lock = os::CreateMutexA(&attributes, FALSE, name);
@@ -121,10 +122,6 @@ HANDLE MakeOrOpenMutex(const char* name) {
 }
 
 }  // namespace
-
-const void* PortLockDescriptor() {
-  return &kDescriptor;
-}
 
 PortLock LockPort(int number) {
   for (const char* format : kMutexNameFormats) {

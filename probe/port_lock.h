@@ -32,7 +32,3 @@ PortLock LockPort(int number);
 
 // Gives up and closes a lock that LockPort returned; null does nothing.
 void UnlockPort(HANDLE lock);
-
-// The security descriptor each port mutex is made with, in self-relative
-// form, so that any program can take the lock.
-const void* PortLockDescriptor();
