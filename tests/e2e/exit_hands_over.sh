@@ -16,12 +16,8 @@ mkdir "$E2E_WORK/bin2"
 cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_WORK/bin2/"
 (cd "$E2E_WORK/bin" && exec wine e2e_client.exe exit 3000) >"$E2E_WORK/first.raw" 2>/dev/null &
 first=$!
-tries=0
-until [ -n "$(e2e_commands 1)" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 400 ] || { e2e_fail "the first program's AT never reached COM1"; break; }
-  sleep 0.05
-done
+first_command_arrived() { [ -n "$(e2e_commands 1)" ]; }
+e2e_wait_for "the first program's AT on COM1" first_command_arrived || true
 (cd "$E2E_WORK/bin2" && exec wine e2e_client.exe lookup ABC123 0) >"$E2E_WORK/second.raw" 2>/dev/null ||
   e2e_fail "second client exited with $?"
 wait "$first" || e2e_fail "first client exited with $?"

@@ -182,6 +182,18 @@ e2e_expect_settings() {
   ! grep -q '^partial ' "$E2E_WORK/sim.log" || e2e_fail "bytes outside any command: $(grep '^partial ' "$E2E_WORK/sim.log")"
 }
 
+# e2e_wait_for WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds,
+# for up to 20 s; then a failure saying that WHAT never happened.
+e2e_wait_for() {
+  local what=$1 tries=0
+  shift
+  until "$@"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 400 ] || { e2e_fail "$what never happened"; return 1; }
+    sleep 0.05
+  done
+}
+
 e2e_value() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
 
 e2e_finish() {

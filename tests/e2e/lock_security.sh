@@ -27,12 +27,8 @@ hold_ms=8000
 e2e_begin lock_security_hold "1=modem:ABC123"
 (cd "$E2E_WORK/bin" && exec wine lock_tool.exe hold 'Global\Tavrin.Port.COM1' "$hold_ms") >"$E2E_WORK/holder.raw" 2>/dev/null &
 holder=$!
-tries=0
-until grep -q '^held ' "$E2E_WORK/holder.raw" 2>/dev/null; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 400 ] || { e2e_fail "the holder never held the lock: $(cat "$E2E_WORK/holder.raw")"; break; }
-  sleep 0.05
-done
+e2e_wait_for "the holder's hold of the lock" grep -qs '^held ' "$E2E_WORK/holder.raw" ||
+  cat "$E2E_WORK/holder.raw"
 e2e_client "$E2E_WORK/client" lookup ABC123 0 || e2e_fail "client exited with $?"
 wait "$holder" || e2e_fail "holder exited with $?"
 e2e_stop_sim

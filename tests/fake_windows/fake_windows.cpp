@@ -255,6 +255,12 @@ DWORD Available(const Port& port) {
   return count;
 }
 
+// Discards what has reached the port by now; bytes still on their way
+// arrive afterwards.
+void DropArrivedInput(Port* port) {
+  while (!port->input.empty() && port->input.front().at_us <= world.now_us) port->input.pop_front();
+}
+
 DWORD TakeInput(Port* port, char* into, DWORD wanted) {
   const DWORD count = std::min(wanted, Available(*port));
   for (DWORD i = 0; i < count; ++i) {
@@ -307,10 +313,15 @@ bool Fails(Port& port, fake::SettingsCall call) {
   return port.fail_settings[kind] || port.fail_settings_nth[kind] == nth;
 }
 
-Mutex* FindOrMakeMutex(const std::string& name) {
+Mutex* FindMutex(const std::string& name) {
   for (Mutex& mutex : world.mutexes) {
     if (mutex.name == name) return &mutex;
   }
+  return nullptr;
+}
+
+Mutex* FindOrMakeMutex(const std::string& name) {
+  if (Mutex* found = FindMutex(name)) return found;
   Mutex& mutex = world.mutexes.emplace_back();
   mutex.name = name;
   return &mutex;
@@ -395,13 +406,6 @@ bool NamespaceRefused(const std::string& name) {
     if (name.rfind(prefix, 0) == 0) return true;
   }
   return false;
-}
-
-Mutex* FindMutex(const std::string& name) {
-  for (Mutex& mutex : world.mutexes) {
-    if (mutex.name == name) return &mutex;
-  }
-  return nullptr;
 }
 
 HANDLE NewMutexHandle(Mutex* mutex) {
@@ -598,12 +602,10 @@ void FailMutexNamespace(const std::string& prefix) {
 
 bool MutexHeld(const std::string& name) {
   Guard g(world.lock);
-  for (Mutex& mutex : world.mutexes) {
-    if (mutex.name != name) continue;
-    SettleElsewhere(&mutex);
-    return mutex.owned;
-  }
-  return false;
+  Mutex* mutex = FindMutex(name);
+  if (mutex == nullptr) return false;
+  SettleElsewhere(mutex);
+  return mutex->owned;
 }
 
 int MutexesOwnedHere() {
@@ -896,7 +898,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
   --world.ports_open;
   // Closing a serial port purges what it had received; what arrives later
   // is the next opener's.
-  while (!port->input.empty() && port->input.front().at_us <= world.now_us) port->input.pop_front();
+  DropArrivedInput(port);
   port->pending = {};
   return TRUE;
 }
@@ -989,12 +991,7 @@ BOOL WINAPI PurgeComm(HANDLE file, DWORD flags) {
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   LOG("PurgeComm " + PortName(index) + " flags=" + std::to_string(flags));
-  // Only what has arrived: bytes still on their way come in afterwards.
-  if (flags & PURGE_RXCLEAR) {
-    while (!port->input.empty() && port->input.front().at_us <= world.now_us) {
-      port->input.pop_front();
-    }
-  }
+  if (flags & PURGE_RXCLEAR) DropArrivedInput(port);
   return TRUE;
 }
 
@@ -1500,6 +1497,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) {
   return nullptr;
 }
 
+namespace {
+
 HMODULE LoadWinmmLocked(const std::string& file) {
   if (file.size() >= MAX_PATH) LOG("MISUSE a path of MAX_PATH characters or more");
   if (file != world.system_directory + "\\winmm.dll" ||
@@ -1510,6 +1509,8 @@ HMODULE LoadWinmmLocked(const std::string& file) {
   if (world.winmm_references++ == 0) ++world.winmm_mappings;
   return WinmmModule();
 }
+
+}  // namespace
 
 HMODULE WINAPI LoadLibraryA(LPCSTR file) {
   ReturnGate gate;
