@@ -35,15 +35,15 @@ set_source_files_properties(tools/tavrin_find.c PROPERTIES LANGUAGE CXX
 target_compile_options(tool_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tool_tests PRIVATE tavrin_host GTest::gtest_main)
 gtest_discover_tests(tool_tests)
-# The probe engine and tavrin-probe over the test double.
-add_library(tavrin_probe_traced STATIC ${TAVRIN_REPORT_SOURCES} tools/probe/probe_tool.cpp)
-target_include_directories(tavrin_probe_traced PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
-target_compile_definitions(tavrin_probe_traced PUBLIC TAVRIN_TRACE_CALLS)
-target_compile_options(tavrin_probe_traced PRIVATE ${TAVRIN_WARNINGS})
-target_link_libraries(tavrin_probe_traced PUBLIC fake_windows)
+# The report engine and tavrin-probe over the test double.
+add_library(tavrin_report_traced STATIC ${TAVRIN_REPORT_SOURCES} tools/probe/probe_tool.cpp)
+target_include_directories(tavrin_report_traced PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+target_compile_definitions(tavrin_report_traced PUBLIC TAVRIN_TRACE_CALLS)
+target_compile_options(tavrin_report_traced PRIVATE ${TAVRIN_WARNINGS})
+target_link_libraries(tavrin_report_traced PUBLIC fake_windows)
 add_executable(probe_tool_tests tests/unit/probe_tool_test.cpp)
 target_compile_options(probe_tool_tests PRIVATE ${TAVRIN_WARNINGS})
-target_link_libraries(probe_tool_tests PRIVATE tavrin_probe_traced GTest::gtest_main)
+target_link_libraries(probe_tool_tests PRIVATE tavrin_report_traced GTest::gtest_main)
 gtest_discover_tests(probe_tool_tests)
 add_test(NAME clang_format COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check_format.sh)
 

@@ -77,9 +77,10 @@ add_dependencies(tavrin_kit tavrin_import_libraries Tavrin)
 add_executable(tavrin-find tools/tavrin_find.c)
 target_compile_options(tavrin-find PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin-find PRIVATE tavrin_kit)
+target_include_directories(tavrin-find PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(tavrin-find PRIVATE -static-libgcc -s)
 
-# The probe engine of the two diagnostic tools: the library's probe and
+# The report engine of the two diagnostic tools: the library's probe and
 # search sources once more, over the traced seam, with the reports around
 # them. The DLL is not involved.
 add_library(tavrin_report STATIC ${TAVRIN_REPORT_SOURCES})

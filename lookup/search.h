@@ -25,6 +25,9 @@ struct SearchSteps {
 // The port number after the index-th occurrence of name's pattern in the
 // device list, or 0. The caller keeps the list from changing meanwhile.
 inline int SearchDeviceList(const char* name, int index, SearchSteps* steps = nullptr);
+// The same search in a copy of a device list, zero-terminated within its
+// kDeviceListBytes as the list is.
+inline int SearchList(const char* list, const char* name, int index, SearchSteps* steps = nullptr);
 
 namespace search_detail {
 
@@ -49,11 +52,15 @@ inline int PortNumberAt(const char* text) {
 }  // namespace search_detail
 
 inline int SearchDeviceList(const char* name, int index, SearchSteps* steps) {
+  return SearchList(DeviceList, name, index, steps);
+}
+
+inline int SearchList(const char* list, const char* name, int index, SearchSteps* steps) {
   using namespace search_detail;
   if (name == nullptr) return 0;
   const char* source = PatternOf(name);
   if (steps != nullptr) steps->pattern = source;
-  if (DeviceList[0] == '\0') return 0;
+  if (list[0] == '\0') return 0;
   const std::size_t length = std::strlen(source);
   // A pattern cut to fit could match another device; it gets no answer.
   if (length == 0 || length >= kPatternBytes) return 0;
@@ -61,7 +68,7 @@ inline int SearchDeviceList(const char* name, int index, SearchSteps* steps) {
   std::memcpy(pattern, source, length + 1);
 
   // The writer keeps a zero byte inside the list, so the searches end there.
-  const char* position = DeviceList;
+  const char* position = list;
   // Counting down keeps index == INT_MAX from overflowing a counter.
   for (int remaining = index; remaining >= 0; --remaining) {
     const char* found = std::strstr(position, pattern);

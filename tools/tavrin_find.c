@@ -7,16 +7,19 @@
  * it on stderr (exit 2). Uses nothing but the public header and
  * the import library, as any program of a user's would.
  */
+#include <ctype.h>
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+/* After windows.h, which it needs. */
+#include <tlhelp32.h>
 
 #include "tavrin.h"
+#include "tools/exit_status.h"
 
-enum { kExitFound = 0, kExitNoMatch = 1, kExitUsage = 2 };
 static const DWORD kProgressIntervalMs = 1000;
 /* No scan of the library ends sooner: nine ports, a 1.5 s pause each. */
 static const DWORD kShortestScanMs = 13500;
@@ -25,14 +28,68 @@ struct Query {
   const char* name;
   int index;
   int run_init;
+  int init_result;
+  DWORD init_done_ms; /* GetTickCount when Init returned */
   int port;
 };
 
 static DWORD WINAPI RunQuery(LPVOID parameter) {
   struct Query* query = (struct Query*)parameter;
-  if (query->run_init) Init();
+  if (query->run_init) {
+    query->init_result = Init();
+    query->init_done_ms = GetTickCount();
+  }
   query->port = FindComDevice(query->name, query->index);
   return 0;
+}
+
+/* The file name, in any letter case: Windows' file names ignore it. */
+static int IsTavrinDll(const char* module) {
+  const char* expected = "tavrin.dll";
+  for (; *module != '\0' && *expected != '\0'; ++module, ++expected) {
+    if (tolower((unsigned char)*module) != *expected) return 0;
+  }
+  return *module == '\0' && *expected == '\0';
+}
+
+/* Names, on stderr, the other running programs that have a Tavrin.dll
+   loaded: a program started while one of them runs shares that program's
+   scan, and has none of its own. */
+static void NameProgramsWithTavrin(void) {
+  const DWORD own = GetCurrentProcessId();
+  PROCESSENTRY32 process;
+  HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  int named = 0;
+  BOOL more;
+  if (processes == INVALID_HANDLE_VALUE) return;
+  process.dwSize = sizeof process;
+  for (more = Process32First(processes, &process); more;
+       more = Process32Next(processes, &process)) {
+    HANDLE modules;
+    MODULEENTRY32 module;
+    BOOL more_modules;
+    if (process.th32ProcessID == 0 || process.th32ProcessID == own) continue;
+    modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32,
+                                       process.th32ProcessID);
+    if (modules == INVALID_HANDLE_VALUE) continue;
+    module.dwSize = sizeof module;
+    for (more_modules = Module32First(modules, &module); more_modules;
+         more_modules = Module32Next(modules, &module)) {
+      if (!IsTavrinDll(module.szModule)) continue;
+      if (!named) fputs("  Running programs that have a Tavrin.dll loaded:\n", stderr);
+      fprintf(stderr, "    %s (process %lu): %s\n", process.szExeFile,
+              (unsigned long)process.th32ProcessID, module.szExePath);
+      named = 1;
+    }
+    CloseHandle(modules);
+  }
+  CloseHandle(processes);
+  if (named) {
+    fputs(
+        "  A program started while one of these runs shares its scan. Close these\n"
+        "  programs and start yours again, or ask its maker to call Init.\n",
+        stderr);
+  }
 }
 
 static void PrintUsage(FILE* to) {
@@ -101,7 +158,7 @@ static void RunWithProgress(struct Query* query) {
 int main(int argc, char** argv) {
   /* The DLL was loaded, and its scan started, just before main. */
   const DWORD loaded_ms = GetTickCount();
-  struct Query query = {NULL, 0, 0, 0};
+  struct Query query = {NULL, 0, 0, 0, 0, 0};
   int positional = 0;
   int i;
   for (i = 1; i < argc; ++i) {
@@ -135,9 +192,19 @@ int main(int argc, char** argv) {
           "  another program had this Tavrin.dll file loaded when this one loaded it.\n"
           "  Try again with --init, which scans in this process.\n",
           stderr);
+      NameProgramsWithTavrin();
+    } else if (query.run_init && query.init_result == 1 &&
+               query.init_done_ms - loaded_ms < kShortestScanMs) {
+      /* Init did nothing, and no load-time scan ran before it either. */
+      fputs(
+          "  Init answered 1: another program had already called Init of this\n"
+          "  Tavrin.dll file, so this process has no device list of its own, and\n"
+          "  --init cannot change that while that file stays loaded anywhere.\n",
+          stderr);
+      NameProgramsWithTavrin();
     }
     fputs("  tavrin-probe shows, port by port, why a device is or is not found.\n", stderr);
-    return kExitNoMatch;
+    return kExitNotFound;
   }
   printf("COM%d\n", query.port);
   return kExitFound;

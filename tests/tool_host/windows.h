@@ -8,7 +8,13 @@
 
 using win::CloseHandle;
 using win::CreateThread;
+using win::CreateToolhelp32Snapshot;
+using win::GetCurrentProcessId;
 using win::GetTickCount;
+using win::Module32First;
+using win::Module32Next;
+using win::Process32First;
+using win::Process32Next;
 using win::WaitForSingleObject;
 
 inline constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);

@@ -142,18 +142,48 @@ TEST_F(FindToolTest, NoMatchSaysSoWithStatus1AndTheHintThatFitsTheWait) {
   ResetAll();
   fake::Attach(2, fake::Modem("ACME56K"));
   Shared.ScanThread = reinterpret_cast<HANDLE>(0x1234);
+  // The program that holds the file, named with what to do.
+  const std::string holders =
+      "  Running programs that have a Tavrin.dll loaded:\n"
+      "    modem-app.exe (process 77): C:\\Apps\\Tavrin.dll\n"
+      "  A program started while one of these runs shares its scan. Close these\n"
+      "  programs and start yours again, or ask its maker to call Init.\n";
+  fake::SetProcesses({{77, "modem-app.exe", {"C:\\Apps\\Tavrin.dll"}},
+                      {78, "editor.exe", {"C:\\Windows\\system32\\kernel32.dll"}},
+                      {fake::kOwnProcessId, "tavrin-find.exe", {"C:\\Kit\\TAVRIN.DLL"}}});
   Load();
   const FindRun at_once = Find({"ACME56K", "1"});
   EXPECT_EQ(at_once.status, 1);
-  EXPECT_NE(
-      at_once.err.find("no device matched \"ACME56K\" at index 1\n" + at_once_hint + probe_hint),
-      std::string::npos)
+  EXPECT_NE(at_once.err.find("no device matched \"ACME56K\" at index 1\n" + at_once_hint +
+                             holders + probe_hint),
+            std::string::npos)
       << at_once.err;
 
   // --init scans in this process, and finds it.
   const FindRun with_init = Find({"ACME56K", "--init"});
   EXPECT_EQ(with_init.status, 0);
   EXPECT_EQ(with_init.out, "COM2\n");
+}
+
+TEST_F(FindToolTest, InitThatDidNothingSaysWhyThereIsNoList) {
+  // Another program has the file loaded and has called its Init: this
+  // process has no list, and Init answers 1 at once.
+  fake::Attach(2, fake::Modem("ACME56K"));
+  Shared.ScanThread = reinterpret_cast<HANDLE>(0x1234);
+  Shared.InitDone = 1;
+  fake::SetProcesses({{77, "modem-app.exe", {"C:\\Apps\\Tavrin.dll"}}});
+  Load();
+  const FindRun run = Find({"ACME56K", "--init"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no device matched \"ACME56K\" at index 0\n"
+                         "  Init answered 1: another program had already called Init of this\n"
+                         "  Tavrin.dll file, so this process has no device list of its own, and\n"
+                         "  --init cannot change that while that file stays loaded anywhere.\n"
+                         "  Running programs that have a Tavrin.dll loaded:\n"
+                         "    modem-app.exe (process 77): C:\\Apps\\Tavrin.dll\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Try again with --init"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -250,13 +250,13 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
     // the identity or the reason in a few words.
     SetUp();
     c.arrange();
-    const probe_tool::ProbeRun engine = probe_tool::ProbePorts(4, 4, probe_tool::ProbeObserver{});
+    const report::ProbeRun engine = report::ProbePorts(4, 4, report::ProbeObserver{});
     ASSERT_EQ(engine.ports.size(), 1u) << c.name;
     EXPECT_NE(c.json.find(std::string("\"status\": \"") +
-                          probe_tool::StatusName(engine.ports[0].status) + "\""),
+                          report::StatusName(engine.ports[0].status) + "\""),
               std::string::npos)
         << c.name;
-    EXPECT_EQ(probe_tool::PortSummary(engine.ports[0]), c.device) << c.name;
+    EXPECT_EQ(report::PortSummary(engine.ports[0]), c.device) << c.name;
   }
 }
 
@@ -386,12 +386,12 @@ TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
   for (const SummaryCase& c : cases) {
     SetUp();
     c.arrange();
-    const probe_tool::ProbeRun run = probe_tool::ProbePorts(1, c.port, probe_tool::ProbeObserver{});
+    const report::ProbeRun run = report::ProbePorts(1, c.port, report::ProbeObserver{});
     ASSERT_EQ(run.ports.size(), static_cast<std::size_t>(c.port)) << c.name;
-    const probe_tool::PortReport& report = run.ports.back();
-    EXPECT_EQ(probe_tool::PortSummary(report), c.summary) << c.name;
+    const report::PortReport& report = run.ports.back();
+    EXPECT_EQ(report::PortSummary(report), c.summary) << c.name;
     if (!c.text.empty()) {
-      EXPECT_EQ(Lines(probe_tool::PortText(report)), c.text) << c.name;
+      EXPECT_EQ(Lines(report::PortText(report)), c.text) << c.name;
     }
   }
 }
@@ -401,14 +401,14 @@ TEST_F(ProbeToolTest, StopRequestEndsTheProbeAfterTheCurrentPort) {
     int asked = 0;
     int stop_after = 3;
   } stopper;
-  probe_tool::ProbeObserver observer;
+  report::ProbeObserver observer;
   observer.context = &stopper;
   observer.stop_requested = [](void* context) {
     Stopper* s = static_cast<Stopper*>(context);
     return ++s->asked >= s->stop_after;
   };
   fake::Attach(5, fake::Modem("M"));
-  const probe_tool::ProbeRun run = probe_tool::ProbePorts(1, 9, observer);
+  const report::ProbeRun run = report::ProbePorts(1, 9, observer);
   EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.ports.size(), 3u);
   EXPECT_EQ(fake::OpenCount(5), 0);
@@ -481,9 +481,17 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
   }
 
   const Outcome words = Probe({"*ABC", "0"});
-  EXPECT_NE(words.out.find("WARNING: COM10, COM12 exist on this machine but are never probed"),
-            std::string::npos)
-      << words.out;
+  // One paragraph, wrapped for a console under its "WARNING: ".
+  const std::size_t warning = words.out.find("WARNING: COM10, COM12 exist on this machine but");
+  ASSERT_NE(warning, std::string::npos) << words.out;
+  const std::string paragraph = words.out.substr(warning, words.out.find("\n\n", warning) - warning);
+  EXPECT_NE(paragraph.find("Tavrin probes only\n         COM1 to COM9."), std::string::npos) << paragraph;
+  for (std::size_t start = 0; start < paragraph.size();) {
+    const std::size_t end = std::min(paragraph.find('\n', start), paragraph.size());
+    EXPECT_LE(end - start, 88u) << paragraph;
+    if (start > 0) EXPECT_EQ(paragraph.compare(start, 9, "         "), 0) << paragraph;
+    start = end + 1;
+  }
   EXPECT_NE(words.out.find("FindComDevice(\"*ABC\", 0) answers 8 (COM8)\n      searched for "
                            "\"ABC\", counted occurrence at byte 2 of the list, port marker at "
                            "byte 12"),
@@ -560,8 +568,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        true,
        "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
        "gets a scan of its own.\n"
-       "(2 other running programs were not looked into.\n This 32-bit tavrin-probe cannot see "
-       "inside 64-bit programs; the 64-bit one can.)\n",
+       "(2 other running programs were not looked into.\n A 32-bit program cannot see inside "
+       "64-bit programs; the 64-bit build of this tool can.)\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 2, "
        "\"wow64\": true}"},
   };
@@ -646,6 +654,12 @@ TEST_F(ProbeToolTest, LookupSaysWhereThePatternMatched) {
        "FindComDevice(\"*XY\", 0) answers 0\n      searched for \"XY\", which does not occur in "
        "the list\n      (the list of COM2 alone: in the list of a whole scan the same INDEX can "
        "count other occurrences)\n"},
+      // Only the letter case differs: the listed text is named.
+      {{"*aB"},
+       "FindComDevice(\"*aB\", 0) answers 0\n      searched for \"aB\", which does not occur in "
+       "the list\n      \"AB\" matches apart from letter case (COM2); the match is "
+       "case-sensitive\n      (the list of COM2 alone: in the list of a whole scan the same INDEX "
+       "can count other occurrences)\n"},
   };
   for (const LookupCase& c : cases) {
     SetUp();
@@ -657,6 +671,21 @@ TEST_F(ProbeToolTest, LookupSaysWhereThePatternMatched) {
     ASSERT_NE(at, std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.substr(at), c.text);
   }
+}
+
+TEST_F(ProbeToolTest, LookupSearchesTheListOfItsOwnRun) {
+  fake::Attach(2, fake::Modem("ACME56K"));
+  const report::ProbeRun run = report::ProbePorts(2, 2, report::ProbeObserver{});
+  // Another probe, or the library, has since changed the list in memory.
+  std::memcpy(DeviceList, "ZOOM@@COM7\r", 12);
+  EXPECT_EQ(report::LookUp(run, "ACME56K", 0).port, 2);
+  EXPECT_EQ(report::LookUp(run, "ZOOM", 0).port, 0);
+  const report::LookupAnswer apart = report::LookUp(run, "acme56k", 0);
+  EXPECT_EQ(apart.case_only_text, "ACME56K");
+  EXPECT_EQ(apart.case_only_port, 2);
+  // An index past the first occurrence gets no hint: the list has none
+  // to offer.
+  EXPECT_EQ(report::LookUp(run, "acme56k", 1).case_only_port, 0);
 }
 
 struct ExitCase {
@@ -731,8 +760,8 @@ TEST(ProbeRenderTest, ControlBytesAreEscaped) {
       {"", "\"\"", ""},
   };
   for (const EscapeCase& c : cases) {
-    EXPECT_EQ(probe_tool::JsonString(c.bytes), c.json) << c.visible;
-    EXPECT_EQ(probe_tool::Visible(c.bytes), c.visible) << c.visible;
+    EXPECT_EQ(report::JsonString(c.bytes), c.json) << c.visible;
+    EXPECT_EQ(report::Visible(c.bytes), c.visible) << c.visible;
   }
 }
 

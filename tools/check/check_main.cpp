@@ -30,7 +30,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   }
   if (parsed.verdict != CheckVerdict::kRun) {
     const std::wstring problem = parsed.verdict == CheckVerdict::kAboveRange
-                                     ? Widen(probe_tool::AboveRangeText(parsed.above_range_port))
+                                     ? Widen(report::AboveRangeText(parsed.above_range_port))
                                      : std::wstring(check_text::kUsage);
     // A support script gets the status; a user double-clicking sees why.
     if (!options.exit_when_done) {

@@ -55,8 +55,8 @@ struct Window {
   bool closing = false;  // close asked during a probe: ends after this port
   int current_port = 0;  // being probed
   DWORD started_ms = 0;
-  std::vector<probe_tool::PortReport> reports;  // of this probe, in port order
-  probe_tool::ProbeRun run;                     // the last probe that ended
+  std::vector<report::PortReport> reports;  // of this probe, in port order
+  report::ProbeRun run;                     // the last probe that ended
   bool have_run = false;
   int exit_status = 1;
 };
@@ -156,17 +156,17 @@ HIMAGELIST MakeStatusIcons() {
   return list;
 }
 
-int IconOf(probe_tool::PortStatus status) {
+int IconOf(report::PortStatus status) {
   switch (status) {
-    case probe_tool::PortStatus::kAbsent:
+    case report::PortStatus::kAbsent:
       return kIconAbsent;
-    case probe_tool::PortStatus::kBusy:
+    case report::PortStatus::kBusy:
       return kIconBusy;
-    case probe_tool::PortStatus::kRefused:
+    case report::PortStatus::kRefused:
       return kIconRefused;
-    case probe_tool::PortStatus::kFailed:
+    case report::PortStatus::kFailed:
       return kIconFailed;
-    case probe_tool::PortStatus::kFound:
+    case report::PortStatus::kFound:
       return kIconFound;
   }
   return kIconAbsent;
@@ -359,8 +359,8 @@ void BeginProbe() {
   ShowClock();
 }
 
-const probe_tool::PortReport* ReportOfRow(int row) {
-  for (const probe_tool::PortReport& report : window.reports) {
+const report::PortReport* ReportOfRow(int row) {
+  for (const report::PortReport& report : window.reports) {
     if (report.name == "COM" + std::to_string(row + 1)) return &report;
   }
   return nullptr;
@@ -368,13 +368,13 @@ const probe_tool::PortReport* ReportOfRow(int row) {
 
 void ShowSelectedPort() {
   const int row = ListView_GetNextItem(window.ports, -1, LVNI_SELECTED);
-  const probe_tool::PortReport* report = row >= 0 ? ReportOfRow(row) : nullptr;
+  const report::PortReport* report = row >= 0 ? ReportOfRow(row) : nullptr;
   SetText(window.detail,
-          report ? Widen(WithCrLf(probe_tool::PortText(*report))) : check_text::kSelectPort);
+          report ? Widen(WithCrLf(report::PortText(*report))) : check_text::kSelectPort);
 }
 
 std::string WholeReport() {
-  return WithCrLf(probe_tool::ReportText(window.run, nullptr));
+  return WithCrLf(report::ReportText(window.run, nullptr));
 }
 
 bool SaveReport(const std::wstring& path) {
@@ -431,21 +431,21 @@ void Find() {
   const int bytes = WideCharToMultiByte(CP_ACP, 0, name.c_str(), length, &narrow[0],
                                         static_cast<int>(narrow.size()), nullptr, nullptr);
   narrow.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
-  const probe_tool::LookupAnswer answer = probe_tool::LookUp(window.run, narrow.c_str(), 0);
-  SetText(window.answer, Widen(WithCrLf(probe_tool::LookupText(answer))));
+  const report::LookupAnswer answer = report::LookUp(window.run, narrow.c_str(), 0);
+  SetText(window.answer, Widen(WithCrLf(report::LookupText(answer))));
 }
 
-void OnPortDone(probe_tool::PortReport* report) {
+void OnPortDone(report::PortReport* report) {
   window.reports.push_back(*report);
   const int row = std::atoi(report->name.c_str() + 3) - 1;
-  SetRow(row, Widen(probe_tool::StatusName(report->status)),
-         Widen(probe_tool::PortSummary(*report)), IconOf(report->status));
+  SetRow(row, Widen(report::StatusName(report->status)),
+         Widen(report::PortSummary(*report)), IconOf(report->status));
   SendMessageW(window.progress, PBM_SETPOS, window.reports.size(), 0);
   if (ListView_GetNextItem(window.ports, -1, LVNI_SELECTED) == row) ShowSelectedPort();
   delete report;
 }
 
-void OnProbeDone(probe_tool::ProbeRun* run) {
+void OnProbeDone(report::ProbeRun* run) {
   window.run = *run;
   window.have_run = true;
   delete run;
@@ -457,7 +457,7 @@ void OnProbeDone(probe_tool::ProbeRun* run) {
   }
   window.exit_status = window.run.Found() ? 0 : 1;
   SetText(window.warning,
-          Widen(OneParagraph(probe_tool::OutsideRangeText(window.run.outside_range))));
+          Widen(OneParagraph(report::OutsideRangeText(window.run.outside_range))));
   Layout();
   SetText(window.answer, L"");
   SetText(window.status,
@@ -513,10 +513,10 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       ShowClock();
       return 0;
     case kPortDoneMessage:
-      OnPortDone(reinterpret_cast<probe_tool::PortReport*>(lparam));
+      OnPortDone(reinterpret_cast<report::PortReport*>(lparam));
       return 0;
     case kProbeDoneMessage:
-      OnProbeDone(reinterpret_cast<probe_tool::ProbeRun*>(lparam));
+      OnProbeDone(reinterpret_cast<report::ProbeRun*>(lparam));
       return 0;
     case WM_NOTIFY: {
       const auto* notice = reinterpret_cast<const NMHDR*>(lparam);

@@ -1,5 +1,5 @@
 // The Tavrin Port Check window: its controls, their layout and what they do.
-// It shows what the probe engine reports and holds no probe logic.
+// It shows what the report engine reports and holds no probe logic.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 // window could not be made.
 HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show);
 
-// Text of the probe engine, in the system's ANSI code page, for the window.
+// Text of the report engine, in the system's ANSI code page, for the window.
 std::wstring Widen(const std::string& text);
 
 // The exit status the window left: with --exit, 0 when a device was found

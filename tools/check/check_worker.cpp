@@ -16,9 +16,9 @@ void OnPortStarting(void* context, int number) {
                static_cast<WPARAM>(number), 0);
 }
 
-void OnPortDone(void* context, const probe_tool::PortReport& report) {
+void OnPortDone(void* context, const report::PortReport& report) {
   PostMessageW(static_cast<ProbeJob*>(context)->window, kPortDoneMessage, 0,
-               reinterpret_cast<LPARAM>(new probe_tool::PortReport(report)));
+               reinterpret_cast<LPARAM>(new report::PortReport(report)));
 }
 
 bool OnStopAsked(void* /*context*/) {
@@ -27,13 +27,13 @@ bool OnStopAsked(void* /*context*/) {
 
 DWORD WINAPI ProbeThread(LPVOID parameter) {
   ProbeJob* probe = static_cast<ProbeJob*>(parameter);
-  probe_tool::ProbeObserver observer;
+  report::ProbeObserver observer;
   observer.context = probe;
   observer.port_starting = OnPortStarting;
   observer.port_done = OnPortDone;
   observer.stop_requested = OnStopAsked;
-  probe_tool::ProbeRun* run =
-      new probe_tool::ProbeRun(probe_tool::ProbePorts(probe->first, probe->last, observer));
+  report::ProbeRun* run =
+      new report::ProbeRun(report::ProbePorts(probe->first, probe->last, observer));
   PostMessageW(probe->window, kProbeDoneMessage, 0, reinterpret_cast<LPARAM>(run));
   return 0;
 }

@@ -11,6 +11,9 @@
 
 namespace probe_tool {
 
+// The console face of the report engine, which makes all the words.
+using namespace report;
+
 namespace {
 
 struct Options {

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-namespace probe_tool {
+#include "tools/exit_status.h"
 
-enum ExitStatus { kExitFound = 0, kExitNotFound = 1, kExitUsage = 2 };
+namespace probe_tool {
 
 // The whole program: arguments as main gets them, the report to out (each
 // port flushed as soon as it is done), usage to err.

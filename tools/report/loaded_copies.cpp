@@ -4,7 +4,7 @@
 
 #include "tools/report/render.h"
 
-namespace probe_tool {
+namespace report {
 
 namespace {
 
@@ -90,8 +90,8 @@ std::string LoadedCopiesText(const LoadedCopies& found) {
     out += found.not_looked_into == 1 ? " other running program was not looked into"
                                       : " other running programs were not looked into";
     out += found.wow64
-               ? ".\n This 32-bit tavrin-probe cannot see inside 64-bit programs; the 64-bit"
-                 " one can.)\n"
+               ? ".\n A 32-bit program cannot see inside 64-bit programs; the 64-bit build of"
+                 " this tool can.)\n"
                : ", for lack of access.)\n";
   }
   return out;
@@ -116,4 +116,4 @@ std::string LoadedCopiesJson(const LoadedCopies& found) {
          ", \"wow64\": " + (found.wow64 ? "true" : "false") + "}\n";
 }
 
-}  // namespace probe_tool
+}  // namespace report

@@ -7,7 +7,7 @@
 
 #include "platform/windows_api.h"
 
-namespace probe_tool {
+namespace report {
 
 struct LoadedCopy {
   std::string program;
@@ -29,4 +29,4 @@ LoadedCopies FindLoadedCopies();
 std::string LoadedCopiesText(const LoadedCopies& found);
 std::string LoadedCopiesJson(const LoadedCopies& found);
 
-}  // namespace probe_tool
+}  // namespace report

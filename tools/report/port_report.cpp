@@ -5,7 +5,7 @@
 
 #include "probe/serial.h"
 
-namespace probe_tool {
+namespace report {
 
 namespace {
 
@@ -21,6 +21,7 @@ bool SameBytes(const void* a, const void* b, std::size_t size) {
 }  // namespace
 
 PortRecorder::PortRecorder(int number) {
+  report_.number = number;
   report_.name = "COM" + std::to_string(number);
 }
 
@@ -160,4 +161,4 @@ PortReport PortRecorder::Finish(const std::string& record) {
   return report;
 }
 
-}  // namespace probe_tool
+}  // namespace report

@@ -10,7 +10,7 @@
 #include "platform/trace.h"
 #include "platform/windows_api.h"
 
-namespace probe_tool {
+namespace report {
 
 enum class PortStatus { kAbsent, kBusy, kRefused, kFailed, kFound };
 
@@ -26,6 +26,7 @@ struct Exchange {
 };
 
 struct PortReport {
+  int number = 0;  // of the port: 1 for COM1
   std::string name;
   PortStatus status = PortStatus::kAbsent;
   DWORD error = 0;                    // absent, busy, refused: the failing call's
@@ -65,4 +66,4 @@ class PortRecorder {
   DWORD exchange_start_ms_ = 0;
 };
 
-}  // namespace probe_tool
+}  // namespace report

@@ -1,6 +1,7 @@
 #include "tools/report/probe_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 #include "probe/scan.h"
 #include "probe/timer_resolution.h"
 
-namespace probe_tool {
+namespace report {
 
 namespace {
 
@@ -112,16 +113,46 @@ ProbeRun ProbePorts(int first, int last, const ProbeObserver& observer) {
   return run;
 }
 
+namespace {
+
+// The first text of the list equal to pattern apart from letter case, and
+// the port the search would give for it there.
+void FindApartFromCase(const std::string& list, LookupAnswer* answer) {
+  const std::string& pattern = answer->pattern;
+  if (pattern.empty() || pattern.size() > list.size()) return;
+  const auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  const auto at = std::search(list.begin(), list.end(), pattern.begin(), pattern.end(), same);
+  if (at == list.end()) return;
+  const std::size_t offset = static_cast<std::size_t>(at - list.begin());
+  // The port as the search reads it: after the next marker.
+  const char* marker = std::strstr(list.c_str() + offset + pattern.size(),
+                                   search_detail::kPortMarker.data());
+  if (marker == nullptr) return;
+  const int port = search_detail::PortNumberAt(marker + search_detail::kPortMarker.size());
+  if (port <= 0) return;
+  answer->case_only_text = list.substr(offset, pattern.size());
+  answer->case_only_port = port;
+}
+
+}  // namespace
+
 LookupAnswer LookUp(const ProbeRun& run, const char* name, int index) {
   LookupAnswer answer;
   answer.name = name;
   answer.index = index;
   answer.only_port = run.full_range ? 0 : run.first;
+  // The run's own list: the library's may have been changed since by
+  // another probe.
+  const char* list = run.device_list.c_str();
   SearchSteps steps;
-  answer.port = SearchDeviceList(name, index, &steps);
+  answer.port = SearchList(list, name, index, &steps);
   if (steps.pattern != nullptr) answer.pattern = steps.pattern;
-  if (steps.match != nullptr) answer.match_offset = static_cast<long>(steps.match - DeviceList);
-  if (steps.marker != nullptr) answer.marker_offset = static_cast<long>(steps.marker - DeviceList);
+  if (steps.match != nullptr) answer.match_offset = static_cast<long>(steps.match - list);
+  if (steps.marker != nullptr) answer.marker_offset = static_cast<long>(steps.marker - list);
+  if (answer.port == 0 && index == 0) FindApartFromCase(run.device_list, &answer);
   return answer;
 }
 
@@ -134,7 +165,8 @@ std::string HeaderText(int first, int last) {
 
 std::string TailText(const ProbeRun& run, const LookupAnswer* lookup) {
   std::string out = Paragraph(DeviceListText(run.device_list));
-  if (run.full_range) out += Paragraph(OutsideRangeText(run.outside_range));
+  // Under "WARNING: ", as a console shows it.
+  if (run.full_range) out += Paragraph(Wrapped(OutsideRangeText(run.outside_range), 88, "         "));
   out += Paragraph(LoadedCopiesText(run.copies));
   if (lookup != nullptr) out += Paragraph(LookupText(*lookup));
   return out;
@@ -196,4 +228,4 @@ std::string PortSummary(const PortReport& report) {
   return words;
 }
 
-}  // namespace probe_tool
+}  // namespace report

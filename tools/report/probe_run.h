@@ -1,4 +1,4 @@
-// The probe engine that both faces share, tavrin-probe on the console and
+// The report engine that both faces share, tavrin-probe on the console and
 // the Tavrin Port Check window: the library's own scan over the traced
 // seam, a PortReport per port, and every word the two faces show. It knows
 // nothing of windows or threads; it reports each port to an observer, and
@@ -12,7 +12,7 @@
 #include "tools/report/port_report.h"
 #include "tools/report/render.h"
 
-namespace probe_tool {
+namespace report {
 
 // What one probe of the ports found.
 struct ProbeRun {
@@ -61,4 +61,4 @@ std::string TailJson(const ProbeRun& run, const LookupAnswer* lookup);
 // "no OK after AT&F2 (replied ERROR)".
 std::string PortSummary(const PortReport& report);
 
-}  // namespace probe_tool
+}  // namespace report

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-namespace probe_tool {
+#include "probe/scan.h"
+
+namespace report {
 
 namespace {
 
@@ -290,6 +292,10 @@ std::string LookupText(const LookupAnswer& answer) {
     out += ", port marker at byte " + std::to_string(answer.marker_offset);
   }
   out += "\n";
+  if (answer.case_only_port > 0) {
+    out += "      \"" + Visible(answer.case_only_text) + "\" matches apart from letter case (COM" +
+           std::to_string(answer.case_only_port) + "); the match is case-sensitive\n";
+  }
   if (answer.only_port != 0) {
     out += "      (the list of COM" + std::to_string(answer.only_port) +
            " alone: in the list of a whole scan the same INDEX can count other occurrences)\n";
@@ -317,16 +323,40 @@ std::string OutsideRangeText(const std::vector<std::string>& ports) {
   for (const std::string& port : ports) names += (names.empty() ? "" : ", ") + port;
   return "WARNING: " + names + (ports.size() == 1 ? " exists" : " exist") +
          " on this machine but " + (ports.size() == 1 ? "is" : "are") +
-         " never probed: Tavrin probes only COM1 to COM9.\n"
-         "         USB modems are often given numbers above 9. To use such a port, give it a\n"
-         "         free number from 1 to 9 in Device Manager: the port's Properties, Port\n"
-         "         Settings, Advanced, COM Port Number.\n";
+         " never probed: Tavrin probes only COM" + std::to_string(kFirstPort) + " to COM" +
+         std::to_string(kLastPort) +
+         ". USB modems are often given numbers above " + std::to_string(kLastPort) +
+         ". To use such a port, give it a free number from " + std::to_string(kFirstPort) +
+         " to " + std::to_string(kLastPort) +
+         " in Device Manager: the port's Properties, Port Settings, Advanced, COM Port Number.";
+}
+
+std::string Wrapped(const std::string& text, std::size_t width, const std::string& indent) {
+  std::string out;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const std::string lead = out.empty() ? "" : indent;
+    if (!line.empty() && lead.size() + line.size() + 1 + word.size() > width) {
+      out += lead + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += (out.empty() ? "" : indent) + line + "\n";
+  return out;
 }
 
 std::string AboveRangeText(int number) {
-  return "COM" + std::to_string(number) +
-         " is above COM9: Tavrin.dll never probes it. Give the port a number from 1 to 9 in "
-         "Device Manager (the port's Properties, Port Settings, Advanced, COM Port Number).";
+  return "COM" + std::to_string(number) + " is above COM" + std::to_string(kLastPort) +
+         ": Tavrin.dll never probes it. Give the port a number from " +
+         std::to_string(kFirstPort) + " to " + std::to_string(kLastPort) +
+         " in Device Manager (the port's Properties, Port Settings, Advanced, COM Port Number).";
 }
 
 std::string OutsideRangeJson(const std::vector<std::string>& ports) {
@@ -335,4 +365,4 @@ std::string OutsideRangeJson(const std::vector<std::string>& ports) {
   return out + "]}\n";
 }
 
-}  // namespace probe_tool
+}  // namespace report

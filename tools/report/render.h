@@ -6,7 +6,7 @@
 
 #include "tools/report/port_report.h"
 
-namespace probe_tool {
+namespace report {
 
 // The bytes with control characters made visible: \r, \n, \t, \0, \xHH.
 std::string Visible(const std::string& bytes);
@@ -36,13 +36,21 @@ struct LookupAnswer {
   long match_offset = -1;   // in the device list; -1: no occurrence counted
   long marker_offset = -1;  // of the "@@COM" read; -1: none
   int only_port = 0;        // the list came from a probe of this port alone; 0: all
+  // Without an answer: the text of the list that the pattern matches apart
+  // from letter case, and the port it would give; empty and 0 when none.
+  std::string case_only_text;
+  int case_only_port = 0;
 };
 std::string LookupText(const LookupAnswer& answer);
 std::string LookupJson(const LookupAnswer& answer);
 
+// One paragraph without line breaks; Wrapped lays it out for a console.
 std::string OutsideRangeText(const std::vector<std::string>& ports);
+// text's words in lines of at most width characters ending in '\n', each
+// line after the first starting with indent.
+std::string Wrapped(const std::string& text, std::size_t width, const std::string& indent);
 // Why a port above COM9 asked for by number is not probed, and the fix.
 std::string AboveRangeText(int number);
 std::string OutsideRangeJson(const std::vector<std::string>& ports);
 
-}  // namespace probe_tool
+}  // namespace report

@@ -1,0 +1,21 @@
+/*
+ * The exit statuses of the three tools, tavrin-find, tavrin-probe and
+ * Tavrin Port Check (with --exit), which scripts and support tools test.
+ * Plain C: tavrin-find is a C program.
+ */
+#ifndef TAVRIN_TOOLS_EXIT_STATUS_H
+#define TAVRIN_TOOLS_EXIT_STATUS_H
+
+enum ToolExitStatus {
+  /* A device was found; with a name, the lookup answered a port. */
+  kExitFound = 0,
+  /* No device was found, or the name matched none. */
+  kExitNotFound = 1,
+  /* Bad arguments; for Port Check also a report that could not be saved. */
+  kExitUsage = 2,
+  kExitSaveFailed = 2,
+  /* Port Check could not make its window. */
+  kExitNoWindow = 3
+};
+
+#endif
