@@ -110,11 +110,11 @@ set(TAVRIN_RC_NAME tavrin-check)
 set(TAVRIN_RC_FILENAME tavrin-check.exe)
 configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc @ONLY)
 add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_arguments.cpp
-  tools/check/check_window.cpp
-  tools/check/check_worker.cpp tools/check/tavrin-check.rc
+  tools/check/check_window.cpp tools/check/check_layout.cpp tools/check/check_words.cpp
+  tools/check/dialog_font.cpp tools/check/check_worker.cpp tools/check/tavrin-check.rc
   ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc ${TAVRIN_CHECK_ICON})
 set_source_files_properties(tools/check/tavrin-check.rc PROPERTIES
-  OBJECT_DEPENDS "${TAVRIN_CHECK_ICON};${PROJECT_SOURCE_DIR}/tools/check/tavrin-check.manifest")
+  OBJECT_DEPENDS "${TAVRIN_CHECK_ICON};${PROJECT_SOURCE_DIR}/tools/check/tavrin-check.manifest;${PROJECT_SOURCE_DIR}/tools/check/resource.h;${PROJECT_SOURCE_DIR}/tools/check/strings_en.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_de.rc")
 target_include_directories(tavrin-check PRIVATE ${CMAKE_CURRENT_BINARY_DIR}
   ${PROJECT_SOURCE_DIR}/tools/check)
 target_compile_definitions(tavrin-check PRIVATE UNICODE _UNICODE)
@@ -153,6 +153,7 @@ add_executable(e2e_client tests/e2e/e2e_client.c)
 target_compile_options(e2e_client PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(e2e_client PRIVATE -static-libgcc -s)
 add_executable(check_reader tests/e2e/check_reader.c)
+target_include_directories(check_reader PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(check_reader PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(check_reader PRIVATE -static-libgcc -s)
 target_link_libraries(check_reader PRIVATE comctl32)

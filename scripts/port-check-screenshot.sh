@@ -1,24 +1,46 @@
 #!/usr/bin/env bash
-# docs/images/port-check.png, the README's picture of Tavrin Port Check,
-# made from the real program under Xvfb and Wine: a modem on COM2, a device
-# answering ERROR on COM5, COM12 present, the other ports set to no device.
-# Usage: port-check-screenshot.sh [OUTPUT.png]
+# The pictures of Tavrin Port Check, made from the real program under Xvfb
+# and Wine: a modem on COM2, a device answering ERROR on COM5, COM12
+# present, the other ports set to no device, and COM5 selected.
+#   port-check.png        English, at 96 DPI (the README's)
+#   port-check-de.png     German, with another program holding a Tavrin.dll
+#                         (docs/translating.md's)
+#   port-check-144dpi.png English at 144 DPI (150 %)
+# Usage: port-check-screenshot.sh [FOLDER]   (default docs/images)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-output=${1:-docs/images/port-check.png}
+folder=${1:-docs/images}
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
 source tests/e2e/standalone.sh screenshot >/dev/null
 source tests/e2e/display.sh
 # The display first: Wine's first start in the prefix decides where its
 # windows go.
 e2e_start_display
-e2e_begin screenshot "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 3095" \
-  "12=modem:Zoom 3095 USB Mini Modem" >/dev/null
-(cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
-check=$!
-# The test's reader waits for the probe to end and selects COM5, whose text
-# then shows; the picture is taken while it holds.
-e2e_read_check_window "$E2E_WORK/reader" 4 3000 "$output" || true
-kill "$check" 2>/dev/null || true
-e2e_end
+
+# picture NAME LANG DPI HOLDER(yes|no)
+picture() {
+  e2e_begin "screenshot-$1" "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 3095" \
+    "12=modem:Zoom 3095 USB Mini Modem" >/dev/null
+  [ "$3" = 96 ] || e2e_set_dpi "$3"
+  local holder=
+  if [ "$4" = yes ]; then
+    (cd "$E2E_WORK/bin" && wine e2e_client.exe exit 120000) >/dev/null 2>&1 &
+    holder=$!
+    sleep 2
+  fi
+  (cd "$E2E_WORK/bin" && LANG=$2 LC_ALL=$2 wine tavrin-check.exe) >/dev/null 2>&1 &
+  local check=$!
+  # The reader waits for the probe to end and selects COM5, whose text then
+  # shows; the picture is taken while it holds.
+  e2e_read_check_window "$E2E_WORK/reader" 4 3000 "$folder/$1.png" || true
+  kill "$check" 2>/dev/null || true
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+  e2e_end
+  echo "wrote $folder/$1.png"
+}
+
+picture port-check en_US.UTF-8 96 no
+picture port-check-de de_DE.UTF-8 96 yes
+picture port-check-144dpi en_US.UTF-8 144 no
 e2e_stop_display
-echo "wrote $output"

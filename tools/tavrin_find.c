@@ -69,8 +69,8 @@ static void NameProgramsWithTavrin(void) {
     MODULEENTRY32 module;
     BOOL more_modules;
     if (process.th32ProcessID == 0 || process.th32ProcessID == own) continue;
-    modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32,
-                                       process.th32ProcessID);
+    modules =
+        CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
     if (modules == INVALID_HANDLE_VALUE) continue;
     module.dwSize = sizeof module;
     for (more_modules = Module32First(modules, &module); more_modules;

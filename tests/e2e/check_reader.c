@@ -25,17 +25,8 @@
 /* After windows.h, which it needs. */
 #include <commctrl.h>
 
-/* The window's control identifiers. */
-enum {
-  kPortsId = 101,
-  kDetailId = 102,
-  kWarningId = 103,
-  kNameId = 105,
-  kAnswerId = 106,
-  kStatusId = 108,
-  kCopyId = 110,
-  kFindId = 1
-};
+/* The window's control identifiers, as the tool itself has them. */
+#include "tools/check/resource.h"
 
 static HWND window;
 
@@ -102,7 +93,7 @@ static int CloseDuring(const char* wanted) {
     return 1;
   }
   for (tries = 0; tries < 600; ++tries) {
-    status = GetDlgItem(window, kStatusId);
+    status = GetDlgItem(window, IDC_STATUS);
     text[0] = '\0';
     if (status != NULL) SendMessageA(status, WM_GETTEXT, sizeof text, (LPARAM)text);
     if (strncmp(text, wanted, strlen(wanted)) == 0) break;
@@ -132,15 +123,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   /* The window is found by its title as soon as it exists, which can be
-     before its controls do. */
+     before its controls do. The probe has ended, in any language, when
+     the progress bar is full and Probe again is enabled again. */
   for (tries = 0; tries < 1200; ++tries) {
-    ports = GetDlgItem(window, kPortsId);
-    status = GetDlgItem(window, kStatusId);
-    text[0] = '\0';
-    if (status != NULL) SendMessageA(status, WM_GETTEXT, sizeof text, (LPARAM)text);
-    if (ports != NULL && strncmp(text, "Done", 4) == 0) break;
+    HWND progress = GetDlgItem(window, IDC_PROGRESS);
+    ports = GetDlgItem(window, IDC_PORTS);
+    status = GetDlgItem(window, IDC_STATUS);
+    if (ports != NULL && progress != NULL && IsWindowEnabled(GetDlgItem(window, IDC_AGAIN))) {
+      const LRESULT full = SendMessageA(progress, PBM_GETRANGE, FALSE, 0);
+      if (full > 0 && SendMessageA(progress, PBM_GETPOS, 0, 0) == full) break;
+    }
     Sleep(100);
   }
+  (void)text;
   PrintText("status", status);
   EnumChildWindows(window, PrintControl, 0);
 
@@ -162,14 +157,14 @@ int main(int argc, char** argv) {
   }
   Select(process, remote, ports, atoi(argv[2]));
   Sleep(200);
-  PrintText("detail", GetDlgItem(window, kDetailId));
-  PrintText("warning", GetDlgItem(window, kWarningId));
+  PrintText("detail", GetDlgItem(window, IDC_DETAIL));
+  PrintText("warning", GetDlgItem(window, IDC_WARNING));
 
-  SendMessageA(GetDlgItem(window, kNameId), WM_SETTEXT, 0, (LPARAM) "*ACME56K");
-  SendMessageA(GetDlgItem(window, kFindId), BM_CLICK, 0, 0);
-  PrintText("answer", GetDlgItem(window, kAnswerId));
+  SendMessageA(GetDlgItem(window, IDC_NAME), WM_SETTEXT, 0, (LPARAM) "*ACME56K");
+  SendMessageA(GetDlgItem(window, IDC_FIND), BM_CLICK, 0, 0);
+  PrintText("answer", GetDlgItem(window, IDC_ANSWER));
 
-  SendMessageA(GetDlgItem(window, kCopyId), BM_CLICK, 0, 0);
+  SendMessageA(GetDlgItem(window, IDC_COPY), BM_CLICK, 0, 0);
   if (OpenClipboard(NULL)) {
     HANDLE data = GetClipboardData(CF_TEXT);
     const char* clip = data ? (const char*)GlobalLock(data) : NULL;

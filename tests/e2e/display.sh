@@ -54,3 +54,11 @@ e2e_screenshot_window() {
     import -window root "$2"
   fi
 }
+
+# e2e_set_dpi DPI: the DPI that Wine gives the prefix's programs started
+# after it, as Windows' display scaling would (144 is 150 %).
+e2e_set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine reg add 'HKEY_CURRENT_CONFIG\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >/dev/null 2>&1
+}

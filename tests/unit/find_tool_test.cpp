@@ -154,8 +154,8 @@ TEST_F(FindToolTest, NoMatchSaysSoWithStatus1AndTheHintThatFitsTheWait) {
   Load();
   const FindRun at_once = Find({"ACME56K", "1"});
   EXPECT_EQ(at_once.status, 1);
-  EXPECT_NE(at_once.err.find("no device matched \"ACME56K\" at index 1\n" + at_once_hint +
-                             holders + probe_hint),
+  EXPECT_NE(at_once.err.find("no device matched \"ACME56K\" at index 1\n" + at_once_hint + holders +
+                             probe_hint),
             std::string::npos)
       << at_once.err;
 

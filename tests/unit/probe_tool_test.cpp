@@ -484,12 +484,16 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
   // One paragraph, wrapped for a console under its "WARNING: ".
   const std::size_t warning = words.out.find("WARNING: COM10, COM12 exist on this machine but");
   ASSERT_NE(warning, std::string::npos) << words.out;
-  const std::string paragraph = words.out.substr(warning, words.out.find("\n\n", warning) - warning);
-  EXPECT_NE(paragraph.find("Tavrin probes only\n         COM1 to COM9."), std::string::npos) << paragraph;
+  const std::string paragraph =
+      words.out.substr(warning, words.out.find("\n\n", warning) - warning);
+  EXPECT_NE(paragraph.find("Tavrin probes only\n         COM1 to COM9."), std::string::npos)
+      << paragraph;
   for (std::size_t start = 0; start < paragraph.size();) {
     const std::size_t end = std::min(paragraph.find('\n', start), paragraph.size());
     EXPECT_LE(end - start, 88u) << paragraph;
-    if (start > 0) EXPECT_EQ(paragraph.compare(start, 9, "         "), 0) << paragraph;
+    if (start > 0) {
+      EXPECT_EQ(paragraph.compare(start, 9, "         "), 0) << paragraph;
+    }
     start = end + 1;
   }
   EXPECT_NE(words.out.find("FindComDevice(\"*ABC\", 0) answers 8 (COM8)\n      searched for "

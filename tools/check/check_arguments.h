@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "probe/scan.h"
+
 struct CheckOptions {
-  int first = 1;
-  int last = 9;
+  int first = kFirstPort;
+  int last = kLastPort;
   std::wstring save_to;  // empty: no report file
   bool exit_when_done = false;
 };

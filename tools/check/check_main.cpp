@@ -9,9 +9,15 @@
 
 #include <string>
 
-#include "tools/check/check_text.h"
+#include "probe/scan.h"
 #include "tools/check/check_window.h"
-#include "tools/report/render.h"
+#include "tools/check/check_words.h"
+#include "tools/check/resource.h"
+#include "tools/exit_status.h"
+
+using check_words::Format;
+using check_words::Number;
+using check_words::Text;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_line*/, int show) {
   int argc = 0;
@@ -24,29 +30,31 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
     LocalFree(argv);
   }
   const CheckOptions& options = parsed.options;
+  const std::wstring title = Text(IDS_TITLE);
+  const std::wstring usage = Format(IDS_USAGE, {Number(kFirstPort), Number(kLastPort)});
   if (parsed.verdict == CheckVerdict::kHelp) {
-    MessageBoxW(nullptr, check_text::kUsage, check_text::kTitle, MB_ICONINFORMATION);
-    return 0;
+    MessageBoxW(nullptr, usage.c_str(), title.c_str(), MB_ICONINFORMATION);
+    return kExitFound;
   }
   if (parsed.verdict != CheckVerdict::kRun) {
-    const std::wstring problem = parsed.verdict == CheckVerdict::kAboveRange
-                                     ? Widen(report::AboveRangeText(parsed.above_range_port))
-                                     : std::wstring(check_text::kUsage);
+    const std::wstring problem =
+        parsed.verdict == CheckVerdict::kAboveRange
+            ? Format(IDS_ABOVE_RANGE,
+                     {Number(parsed.above_range_port), Number(kLastPort), Number(kFirstPort)})
+            : usage;
     // A support script gets the status; a user double-clicking sees why.
-    if (!options.exit_when_done) {
-      MessageBoxW(nullptr, problem.c_str(), check_text::kTitle, MB_ICONERROR);
-    }
-    return 2;
+    if (!options.exit_when_done) MessageBoxW(nullptr, problem.c_str(), title.c_str(), MB_ICONERROR);
+    return kExitUsage;
   }
 
   const INITCOMMONCONTROLSEX controls = {
       sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   HWND window = CreateCheckWindow(instance, options, show);
-  if (window == nullptr) return 3;
+  if (window == nullptr) return kExitNoWindow;
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // Tab, the Alt shortcuts, Enter for Find and Esc for Close.
+    // The dialog manager: Tab, the Alt shortcuts, Enter and Esc.
     if (IsDialogMessageW(window, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);

@@ -2,52 +2,43 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
 
+#include "probe/scan.h"
 #include "tavrin.h"
-#include "tools/check/check_text.h"
+#include "tools/check/check_layout.h"
+#include "tools/check/check_words.h"
 #include "tools/check/check_worker.h"
+#include "tools/check/dialog_font.h"
+#include "tools/check/resource.h"
+#include "tools/exit_status.h"
+#include "tools/report/support_header.h"
+
+using check_words::Format;
+using check_words::Number;
+using check_words::Text;
+using check_words::Widen;
+using check_words::Words;
 
 namespace {
-
-// The controls' identifiers: support tools and the tests find the controls
-// by them, so they stay as they are.
-enum ControlId {
-  kHeaderId = 100,
-  kPortsId = 101,
-  kDetailId = 102,
-  kWarningId = 103,
-  kNameLabelId = 104,
-  kNameId = 105,
-  kAnswerId = 106,
-  kProgressId = 107,
-  kStatusId = 108,
-  kAgainId = 109,
-  kCopyId = 110,
-  kSaveId = 111,
-  kFindId = IDOK,       // Enter in the name box
-  kCloseId = IDCANCEL,  // Esc
-};
 
 enum StatusIcon { kIconAbsent, kIconBusy, kIconRefused, kIconFailed, kIconFound, kIconProbing };
 
 constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kClockTickMs = 250;
 constexpr int kBaseDpi = 96;
+constexpr int kPortCount = kLastPort - kFirstPort + 1;
+constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED, newer than the headers' target
 
 struct Window {
   HWND self = nullptr;
-  HWND header, ports, detail, warning, name_label, name, find, answer, progress, status;
-  HWND again, copy, save, close;
-  HFONT font = nullptr;
-  HFONT fixed_font = nullptr;
+  HWND ports = nullptr, detail = nullptr, warning = nullptr, name = nullptr, find = nullptr;
+  HWND answer = nullptr, progress = nullptr, status = nullptr, close = nullptr;
   HIMAGELIST icons = nullptr;
   int dpi = kBaseDpi;
   CheckOptions options;
@@ -58,49 +49,15 @@ struct Window {
   std::vector<report::PortReport> reports;  // of this probe, in port order
   report::ProbeRun run;                     // the last probe that ended
   bool have_run = false;
-  int exit_status = 1;
+  std::vector<report::LookupAnswer> lookups;  // made in the window, for the report
+  std::wstring done_line;                     // the status line a notice gives way to
+  int exit_status = kExitNotFound;
 };
 
 Window window;
 
 int Scaled(int dips) {
   return MulDiv(dips, window.dpi, kBaseDpi);
-}
-
-// Windows' text controls and files end lines with CR LF.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-// The probe's text laid out for a console, as one paragraph that the
-// window wraps at its own width.
-std::string OneParagraph(const std::string& text) {
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == '\n' || c == ' ') {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out += ' ';
-    space = false;
-    out += c;
-  }
-  return out;
-}
-
-std::wstring Formatted(const wchar_t* format, ...) {
-  wchar_t text[512];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vswprintf(text, sizeof text / sizeof text[0], format, arguments);
-  va_end(arguments);
-  return text;
 }
 
 void SetText(HWND control, const std::wstring& text) {
@@ -172,7 +129,8 @@ int IconOf(report::PortStatus status) {
   return kIconAbsent;
 }
 
-void SetRow(int row, const std::wstring& status, const std::wstring& device, int icon) {
+void SetRow(int port, const std::wstring& status, const std::wstring& device, int icon) {
+  const int row = port - kFirstPort;
   LVITEMW item = {};
   item.mask = LVIF_IMAGE;
   item.iItem = row;
@@ -182,137 +140,97 @@ void SetRow(int row, const std::wstring& status, const std::wstring& device, int
   ListView_SetItemText(window.ports, row, 2, const_cast<wchar_t*>(device.c_str()));
 }
 
-void ApplyFonts() {
-  if (window.font != nullptr) DeleteObject(window.font);
-  if (window.fixed_font != nullptr) DeleteObject(window.fixed_font);
-  NONCLIENTMETRICSW metrics = {};
-  metrics.cbSize = sizeof metrics;
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  // The message font at this window's DPI; the system gives it at the
-  // system's.
-  LOGFONTW font = metrics.lfMessageFont;
-  font.lfHeight = -MulDiv(9, window.dpi, 72);
-  window.font = CreateFontIndirectW(&font);
-  LOGFONTW fixed = {};
-  fixed.lfHeight = -MulDiv(9, window.dpi, 72);
-  fixed.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  std::wcscpy(fixed.lfFaceName, L"Courier New");
-  window.fixed_font = CreateFontIndirectW(&fixed);
-  for (HWND child = GetWindow(window.self, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(window.font), TRUE);
-  }
-  SendMessageW(window.detail, WM_SETFONT, reinterpret_cast<WPARAM>(window.fixed_font), TRUE);
-  if (window.icons != nullptr) ImageList_Destroy(window.icons);
+// The status discs at the size this DPI wants.
+void ApplyDpiResources() {
+  HIMAGELIST old_icons = window.icons;
   window.icons = MakeStatusIcons();
   ListView_SetImageList(window.ports, window.icons, LVSIL_SMALL);
+  if (old_icons != nullptr) ImageList_Destroy(old_icons);
 }
 
-void Layout() {
-  RECT client;
-  GetClientRect(window.self, &client);
-  const int margin = Scaled(10);
-  const int gap = Scaled(6);
-  const int width = client.right - 2 * margin;
-  const int line = Scaled(18);
-  const int button_height = Scaled(26);
-  const int button_width = Scaled(104);
-  const bool has_warning = GetWindowTextLengthW(window.warning) > 0;
-  const int warning_height = has_warning ? 3 * line : 0;
-
-  // From the bottom up: the buttons, the status line and progress bar, the
-  // lookup, the warning; the list and the port's text share what is left.
-  int bottom = client.bottom - margin;
-  const int buttons_top = bottom - button_height;
-  HWND buttons[] = {window.again, window.copy, window.save};
-  for (int i = 0; i < 3; ++i) {
-    MoveWindow(buttons[i], margin + i * (button_width + gap), buttons_top, button_width,
-               button_height, TRUE);
+// The widest of a column's header and cells, with the list's own margins.
+int ColumnWidth(int column) {
+  wchar_t text[256];
+  LVCOLUMNW header = {};
+  header.mask = LVCF_TEXT;
+  header.pszText = text;
+  header.cchTextMax = sizeof text / sizeof text[0];
+  int widest = 0;
+  if (SendMessageW(window.ports, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&header))) {
+    widest = static_cast<int>(
+        SendMessageW(window.ports, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
   }
-  MoveWindow(window.close, client.right - margin - button_width, buttons_top, button_width,
-             button_height, TRUE);
-  bottom = buttons_top - gap;
-  MoveWindow(window.status, margin, bottom - line, width, line, TRUE);
-  bottom -= line + Scaled(2);
-  MoveWindow(window.progress, margin, bottom - Scaled(14), width, Scaled(14), TRUE);
-  bottom -= Scaled(14) + gap;
-  MoveWindow(window.answer, margin, bottom - 3 * line, width, 3 * line, TRUE);
-  bottom -= 3 * line + Scaled(2);
-  const int label_width = Scaled(86);
-  const int find_width = Scaled(80);
-  MoveWindow(window.name_label, margin, bottom - Scaled(22) + Scaled(3), label_width, line, TRUE);
-  MoveWindow(window.name, margin + label_width, bottom - Scaled(22),
-             width - label_width - find_width - gap, Scaled(22), TRUE);
-  MoveWindow(window.find, client.right - margin - find_width, bottom - Scaled(24), find_width,
-             Scaled(24), TRUE);
-  bottom -= Scaled(24) + gap;
-  MoveWindow(window.warning, margin, bottom - warning_height, width, warning_height, TRUE);
-  ShowWindow(window.warning, has_warning ? SW_SHOW : SW_HIDE);
-  if (has_warning) bottom -= warning_height + gap;
-
-  // Two lines, for the sentence to wrap in a narrow window.
-  const int top = margin + 2 * line + gap;
-  MoveWindow(window.header, margin, margin, width, 2 * line, TRUE);
-  // Nine rows and the column headers, at this DPI.
-  const int list_height = Scaled(22) + 9 * Scaled(19) + Scaled(4);
-  MoveWindow(window.ports, margin, top, width, list_height, TRUE);
-  MoveWindow(window.detail, margin, top + list_height + gap, width,
-             std::max(bottom - (top + list_height + gap), line), TRUE);
-  ListView_SetColumnWidth(window.ports, 0, Scaled(60));
-  ListView_SetColumnWidth(window.ports, 1, Scaled(80));
-  ListView_SetColumnWidth(window.ports, 2, width - Scaled(60) - Scaled(80) - Scaled(24));
-}
-
-HWND Control(const wchar_t* kind, const wchar_t* text, DWORD style, int id, DWORD extended = 0) {
-  return CreateWindowExW(extended, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                         window.self, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         GetModuleHandleW(nullptr), nullptr);
-}
-
-void CreateControls() {
-  const std::wstring header = std::wstring(check_text::kHeader) + Widen(TAVRIN_VERSION) + L".";
-  // Created in tab order: the list, the port's text, the name box, Find,
-  // then the buttons.
-  window.header = Control(L"STATIC", header.c_str(), SS_LEFT | SS_NOPREFIX, kHeaderId);
-  window.ports =
-      Control(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-              kPortsId, WS_EX_CLIENTEDGE);
-  ListView_SetExtendedListViewStyle(window.ports, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  const wchar_t* columns[] = {check_text::kColumnPort, check_text::kColumnStatus,
-                              check_text::kColumnDevice};
-  for (int i = 0; i < 3; ++i) {
-    LVCOLUMNW column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<wchar_t*>(columns[i]);
-    column.cx = 100;
-    column.iSubItem = i;
-    SendMessageW(window.ports, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-  }
-  for (int row = 0; row < 9; ++row) {
-    wchar_t name[8];
-    std::swprintf(name, 8, L"COM%d", row + 1);
+  const int rows = static_cast<int>(SendMessageW(window.ports, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
     LVITEMW item = {};
-    item.mask = LVIF_TEXT | LVIF_IMAGE;
-    item.iItem = row;
-    item.pszText = name;
-    item.iImage = kIconAbsent;
-    SendMessageW(window.ports, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text / sizeof text[0];
+    SendMessageW(window.ports, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    const int width = static_cast<int>(
+        SendMessageW(window.ports, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
+    // The first column's cells start after the status disc.
+    widest = std::max(widest, width + (column == 0 ? Scaled(20) : 0));
   }
-  window.detail = Control(L"EDIT", check_text::kSelectPort,
-                          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                              ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-                          kDetailId, WS_EX_CLIENTEDGE);
-  window.warning = Control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kWarningId);
-  window.name_label = Control(L"STATIC", check_text::kNameLabel, SS_LEFT, kNameLabelId);
-  window.name = Control(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, kNameId, WS_EX_CLIENTEDGE);
-  window.find = Control(L"BUTTON", check_text::kFind, WS_TABSTOP | BS_DEFPUSHBUTTON, kFindId);
-  window.answer = Control(L"STATIC", check_text::kFindWhenDone, SS_LEFT | SS_NOPREFIX, kAnswerId);
-  window.progress = Control(PROGRESS_CLASSW, L"", 0, kProgressId);
-  window.status = Control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kStatusId);
-  window.again = Control(L"BUTTON", check_text::kProbeAgain, WS_TABSTOP, kAgainId);
-  window.copy = Control(L"BUTTON", check_text::kCopyReport, WS_TABSTOP, kCopyId);
-  window.save = Control(L"BUTTON", check_text::kSaveReport, WS_TABSTOP, kSaveId);
-  window.close = Control(L"BUTTON", check_text::kClose, WS_TABSTOP, kCloseId);
+  return widest + Scaled(16);
+}
+
+// The Port and Status columns fit their widest text; the Device column
+// takes the rest.
+void SizeColumns() {
+  RECT list;
+  GetClientRect(window.ports, &list);
+  ListView_SetColumnWidth(window.ports, 0, ColumnWidth(0));
+  ListView_SetColumnWidth(window.ports, 1, ColumnWidth(1));
+  // Room for a vertical scroll bar, which a short list gets: without it
+  // the columns would need a horizontal one as well.
+  const int used = ListView_GetColumnWidth(window.ports, 0) +
+                   ListView_GetColumnWidth(window.ports, 1) + GetSystemMetrics(SM_CXVSCROLL);
+  ListView_SetColumnWidth(window.ports, 2, std::max<int>(list.right - used, Scaled(80)));
+}
+
+// The height the warning's text needs at the warning's width now.
+int WarningHeight() {
+  const int length = GetWindowTextLengthW(window.warning);
+  if (length == 0) return 0;
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(window.warning, &text[0], length + 1);
+  RECT place;
+  GetClientRect(window.warning, &place);
+  HDC dc = GetDC(window.warning);
+  HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window.warning, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), length, &place, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(window.warning, dc);
+  return place.bottom - place.top;
+}
+
+void Relayout() {
+  // Twice when there is a warning: its height depends on the width the
+  // first pass gives it.
+  ApplyLayout(window.self, window.dpi, 0);
+  if (GetWindowTextLengthW(window.warning) > 0)
+    ApplyLayout(window.self, window.dpi, WarningHeight());
+  SizeColumns();
+}
+
+// The read-only port text is multi-line, and so asks the dialog manager for
+// Tab, Enter and Esc; a user expects them to move on, press the default
+// button and close, as everywhere else in the dialog.
+LRESULT CALLBACK PortTextProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR /*id*/, DWORD_PTR /*data*/) {
+  if (message == WM_GETDLGCODE) {
+    const auto* key = reinterpret_cast<const MSG*>(lparam);
+    LRESULT code = DefSubclassProc(hwnd, message, wparam, lparam);
+    code &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    if (key != nullptr && key->message == WM_KEYDOWN &&
+        (key->wParam == VK_TAB || key->wParam == VK_RETURN || key->wParam == VK_ESCAPE)) {
+      code &= ~DLGC_WANTMESSAGE;
+    }
+    return code;
+  }
+  return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 unsigned SecondsSinceStart() {
@@ -321,33 +239,44 @@ unsigned SecondsSinceStart() {
 
 void ShowClock() {
   if (window.closing) {
-    SetText(window.status, Formatted(check_text::kStopping, window.current_port));
+    SetText(window.status, Format(IDS_STOPPING, {Number(window.current_port)}));
   } else if (window.probing) {
     const int count = window.options.last - window.options.first + 1;
-    SetText(window.status,
-            Formatted(check_text::kProbingStatus, window.current_port,
-                      window.current_port - window.options.first + 1, count, SecondsSinceStart()));
+    SetText(window.status, Format(IDS_PROBING_STATUS,
+                                  {Number(window.current_port),
+                                   Number(window.current_port - window.options.first + 1),
+                                   Number(count), Number(static_cast<int>(SecondsSinceStart()))}));
   }
 }
 
+// A word about the clipboard or a file: it stays until the next action.
+void ShowNotice(const std::wstring& text) {
+  SetText(window.status, text);
+}
+
+void EndNotice() {
+  if (!window.probing && !window.done_line.empty()) SetText(window.status, window.done_line);
+}
+
 void EnableForProbe(bool probing) {
-  EnableWindow(window.again, !probing);
-  EnableWindow(window.copy, !probing);
-  EnableWindow(window.save, !probing);
+  EnableWindow(GetDlgItem(window.self, IDC_AGAIN), !probing);
+  EnableWindow(GetDlgItem(window.self, IDC_COPY), !probing);
+  EnableWindow(GetDlgItem(window.self, IDC_SAVE), !probing);
   EnableWindow(window.find, !probing);
 }
 
 void BeginProbe() {
   window.reports.clear();
   window.probing = true;
+  window.done_line.clear();
   window.started_ms = GetTickCount();
   window.current_port = window.options.first;
-  for (int row = 0; row < 9; ++row) SetRow(row, L"", L"", kIconAbsent);
-  for (int port = window.options.first; port <= window.options.last; ++port) {
-    SetRow(port - 1, check_text::kWaiting, L"", kIconAbsent);
+  for (int port = kFirstPort; port <= kLastPort; ++port) {
+    const bool asked = port >= window.options.first && port <= window.options.last;
+    SetRow(port, Text(asked ? IDS_WAITING : IDS_NOT_PROBED), L"", kIconAbsent);
   }
-  SetText(window.detail, check_text::kSelectPort);
-  SetText(window.answer, check_text::kFindWhenDone);
+  SetText(window.detail, Text(IDS_SELECT_PORT));
+  SetText(window.answer, Text(IDS_FIND_WHEN_DONE));
   SendMessageW(window.progress, PBM_SETRANGE32, 0, window.options.last - window.options.first + 1);
   SendMessageW(window.progress, PBM_SETPOS, 0, 0);
   EnableForProbe(true);
@@ -359,95 +288,266 @@ void BeginProbe() {
   ShowClock();
 }
 
-const report::PortReport* ReportOfRow(int row) {
+const report::PortReport* ReportOf(int port) {
   for (const report::PortReport& report : window.reports) {
-    if (report.name == "COM" + std::to_string(row + 1)) return &report;
+    if (report.number == port) return &report;
   }
   return nullptr;
 }
 
 void ShowSelectedPort() {
   const int row = ListView_GetNextItem(window.ports, -1, LVNI_SELECTED);
-  const report::PortReport* report = row >= 0 ? ReportOfRow(row) : nullptr;
-  SetText(window.detail,
-          report ? Widen(WithCrLf(report::PortText(*report))) : check_text::kSelectPort);
+  if (row < 0) {
+    SetText(window.detail, Text(IDS_SELECT_PORT));
+    return;
+  }
+  const int port = row + kFirstPort;
+  const report::PortReport* report = ReportOf(port);
+  if (report != nullptr) {
+    SetText(window.detail, check_words::PortPane(*report));
+  } else if (port < window.options.first || port > window.options.last) {
+    SetText(window.detail,
+            Format(IDS_NOT_PROBED_TEXT, {Number(port), Number(window.options.first)}));
+  } else {
+    SetText(window.detail, Text(IDS_SELECT_PORT));
+  }
 }
 
-std::string WholeReport() {
-  return WithCrLf(report::ReportText(window.run, nullptr));
+using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
+
+// What support asks first: which tool, when, on which Windows.
+report::SupportInfo GatherSupportInfo() {
+  report::SupportInfo info;
+  info.tool = "Tavrin Port Check (tavrin-check.exe)";
+  info.version = TAVRIN_VERSION;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  info.year = now.wYear, info.month = now.wMonth, info.day = now.wDay;
+  info.hour = now.wHour, info.minute = now.wMinute, info.second = now.wSecond;
+  TIME_ZONE_INFORMATION zone;
+  const DWORD which = GetTimeZoneInformation(&zone);
+  LONG bias = zone.Bias;
+  if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+  if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+  if (which == TIME_ZONE_ID_INVALID) bias = 0;
+  info.utc_offset_minutes = -static_cast<int>(bias);  // Bias is UTC minus local time
+  // GetVersionEx answers what the program's manifest claims to know;
+  // RtlGetVersion the version that runs.
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  const auto rtl_get_version = reinterpret_cast<RtlGetVersionCall>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  if (rtl_get_version != nullptr && rtl_get_version(&version) == 0) {
+    info.windows_major = version.dwMajorVersion;
+    info.windows_minor = version.dwMinorVersion;
+    info.windows_build = version.dwBuildNumber;
+  }
+  info.program_bits = sizeof(void*) * 8;
+  BOOL wow64 = FALSE;
+  info.windows_bits =
+      info.program_bits == 64 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? 64 : 32;
+  info.command_line = GetCommandLineA();
+  return info;
 }
 
-bool SaveReport(const std::wstring& path) {
-  FILE* file = _wfopen(path.c_str(), L"wb");
-  if (file == nullptr) return false;
-  const std::string text = WholeReport();
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+// Windows' text controls and files end lines with CR LF.
+std::wstring WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return Widen(out);
+}
+
+// Copy and Save give the same text: the header for support, the probe's
+// report, then each lookup made in the window.
+std::wstring WholeReport() {
+  std::string text = report::SupportHeaderText(GatherSupportInfo());
+  text += report::ReportText(window.run, nullptr);
+  for (const report::LookupAnswer& lookup : window.lookups) {
+    // Appended piece by piece: GCC 12 misreads "\n" + std::string as an
+    // overlapping copy (-Wrestrict).
+    text += '\n';
+    text += report::LookupText(lookup);
+  }
+  return WithCrLf(text);
+}
+
+// The system's words for an error, in the user's language.
+std::wstring ErrorWords(DWORD error) {
+  wchar_t text[512];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text / sizeof text[0], nullptr);
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
+                        text[length - 1] == L' ' || text[length - 1] == L'.')) {
+    --length;
+  }
+  if (length == 0) return L"(" + std::to_wstring(error) + L")";
+  return std::wstring(text, length) + L" (" + std::to_wstring(error) + L")";
+}
+
+// Writes the report as UTF-8 with a byte-order mark, which Notepad reads
+// right. 0 when it was saved, else the error.
+DWORD SaveReport(const std::wstring& path) {
+  const std::wstring text = WholeReport();
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string utf8 = "\xEF\xBB\xBF";
+  const std::size_t start = utf8.size();
+  utf8.resize(start + static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+  if (bytes > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[start],
+                        bytes, nullptr, nullptr);
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD written = 0;
+  DWORD error = 0;
+  if (!WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr)) {
+    error = GetLastError();
+  } else if (written != utf8.size()) {
+    error = ERROR_DISK_FULL;
+  }
+  if (!CloseHandle(file) && error == 0) error = GetLastError();
+  return error;
+}
+
+// A script's stderr, when it has one: the handle it was started with, or
+// the console of the program that started it.
+void TellStderr(const std::wstring& text) {
+  const std::wstring line = text + L"\r\n";
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  DWORD done = 0;
+  if (err != nullptr && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN) {
+    if (GetConsoleMode(err, &mode)) {
+      WriteConsoleW(err, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr);
+      return;
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) {
+      WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &utf8[0], bytes,
+                          nullptr, nullptr);
+    }
+    WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &done, nullptr);
+    return;
+  }
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console != INVALID_HANDLE_VALUE) {
+    WriteConsoleW(console, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr);
+    CloseHandle(console);
+  }
+  FreeConsole();
 }
 
 void CopyReport() {
-  const std::wstring text = Widen(WholeReport());
-  bool copied = false;
+  const std::wstring text = WholeReport();
+  DWORD error = 0;
   if (OpenClipboard(window.self)) {
     EmptyClipboard();
     const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (memory != nullptr) {
+    if (memory == nullptr) {
+      error = GetLastError();
+    } else {
       std::memcpy(GlobalLock(memory), text.c_str(), bytes);
       GlobalUnlock(memory);
       // The clipboard owns the memory once it has taken it.
-      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-      if (!copied) GlobalFree(memory);
+      if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+        error = GetLastError();
+        GlobalFree(memory);
+      }
     }
     CloseClipboard();
+  } else {
+    error = GetLastError();
   }
-  SetText(window.status, copied ? check_text::kCopied : check_text::kCopyFailed);
+  ShowNotice(error == 0 ? Text(IDS_COPIED) : Format(IDS_COPY_FAILED, {Words(ErrorWords(error))}));
+}
+
+std::wstring DocumentsFolder() {
+  wchar_t path[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+    return std::wstring();
+  }
+  return path;
+}
+
+void ShowSaved(const std::wstring& path, DWORD error) {
+  ShowNotice(error == 0 ? Format(IDS_SAVED, {Words(path)})
+                        : Format(IDS_SAVE_FAILED, {Words(path), Words(ErrorWords(error))}));
 }
 
 void AskAndSave() {
-  wchar_t path[MAX_PATH];
-  std::wcscpy(path, check_text::kSaveDefaultName);
+  wchar_t path[MAX_PATH] = {};
+  const std::wstring name = Text(IDS_SAVE_NAME);
+  std::wcsncpy(path, name.c_str(), MAX_PATH - 1);
+  // The filter's parts are separated by '|' in the string table, which
+  // cannot hold the zero characters GetSaveFileName wants.
+  std::wstring filter = Text(IDS_SAVE_FILTER);
+  for (wchar_t& c : filter) {
+    if (c == L'|') c = L'\0';
+  }
+  filter += L'\0';
+  // Program Files, where the program may be, is not writable by users.
+  const std::wstring documents = DocumentsFolder();
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = window.self;
-  dialog.lpstrFilter = check_text::kSaveFilter;
+  dialog.lpstrFilter = filter.c_str();
   dialog.lpstrFile = path;
   dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
   dialog.lpstrDefExt = L"txt";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
-  SetText(window.status,
-          Formatted(SaveReport(path) ? check_text::kSaved : check_text::kSaveFailed, path));
+  ShowSaved(path, SaveReport(path));
 }
 
 void Find() {
   if (!window.have_run) return;
+  EndNotice();
   const int length = GetWindowTextLengthW(window.name);
   std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(window.name, &name[0], length + 1);
   name.resize(static_cast<std::size_t>(length));
+  if (name.empty()) {
+    SetText(window.answer, Text(IDS_LOOKUP_EMPTY));
+    SetFocus(window.name);
+    return;
+  }
   // The library compares 8-bit text, in the system's ANSI code page.
   std::string narrow(static_cast<std::size_t>(length) * 2 + 1, '\0');
   const int bytes = WideCharToMultiByte(CP_ACP, 0, name.c_str(), length, &narrow[0],
                                         static_cast<int>(narrow.size()), nullptr, nullptr);
   narrow.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
   const report::LookupAnswer answer = report::LookUp(window.run, narrow.c_str(), 0);
-  SetText(window.answer, Widen(WithCrLf(report::LookupText(answer))));
+  window.lookups.push_back(answer);
+  SetText(window.answer, check_words::LookupLine(name, answer));
 }
 
 void OnPortDone(report::PortReport* report) {
   window.reports.push_back(*report);
-  const int row = std::atoi(report->name.c_str() + 3) - 1;
-  SetRow(row, Widen(report::StatusName(report->status)),
-         Widen(report::PortSummary(*report)), IconOf(report->status));
+  SetRow(report->number, check_words::StatusLabel(report->status), check_words::PortLine(*report),
+         IconOf(report->status));
   SendMessageW(window.progress, PBM_SETPOS, window.reports.size(), 0);
-  if (ListView_GetNextItem(window.ports, -1, LVNI_SELECTED) == row) ShowSelectedPort();
+  SizeColumns();
+  if (ListView_GetNextItem(window.ports, -1, LVNI_SELECTED) == report->number - kFirstPort) {
+    ShowSelectedPort();
+  }
   delete report;
 }
 
 void OnProbeDone(report::ProbeRun* run) {
   window.run = *run;
   window.have_run = true;
+  window.lookups.clear();
   delete run;
   window.probing = false;
   KillTimer(window.self, kClockTimer);
@@ -455,22 +555,115 @@ void OnProbeDone(report::ProbeRun* run) {
     DestroyWindow(window.self);
     return;
   }
-  window.exit_status = window.run.Found() ? 0 : 1;
-  SetText(window.warning,
-          Widen(OneParagraph(report::OutsideRangeText(window.run.outside_range))));
-  Layout();
-  SetText(window.answer, L"");
-  SetText(window.status,
-          Formatted(window.run.Found() ? check_text::kDoneFound : check_text::kDoneNotFound,
-                    SecondsSinceStart()));
+  window.exit_status = window.run.Found() ? kExitFound : kExitNotFound;
+  SetText(window.warning, check_words::WarningText(window.run));
+  Relayout();
+  SetText(window.answer, Text(IDS_FIND_NOW));
+  window.done_line = check_words::DoneLine(window.run, SecondsSinceStart());
+  SetText(window.status, window.done_line);
   EnableForProbe(false);
   if (!window.options.save_to.empty()) {
-    if (!SaveReport(window.options.save_to)) {
-      SetText(window.status, Formatted(check_text::kSaveFailed, window.options.save_to.c_str()));
-      window.exit_status = 2;
+    const DWORD error = SaveReport(window.options.save_to);
+    if (error != 0) {
+      ShowSaved(window.options.save_to, error);
+      window.exit_status = kExitSaveFailed;
+      if (window.options.exit_when_done) {
+        TellStderr(
+            Format(IDS_SAVE_FAILED, {Words(window.options.save_to), Words(ErrorWords(error))}));
+      }
     }
   }
   if (window.options.exit_when_done) DestroyWindow(window.self);
+}
+
+void SetTexts() {
+  SetText(window.self, Text(IDS_TITLE));
+  SetText(
+      GetDlgItem(window.self, IDC_HEADER),
+      Format(IDS_HEADER, {Number(kFirstPort), Number(kLastPort), Words(Widen(TAVRIN_VERSION))}));
+  const struct {
+    int control;
+    UINT text;
+  } labels[] = {{IDC_NAME_LABEL, IDS_NAME_LABEL},
+                {IDC_FIND, IDS_FIND},
+                {IDC_AGAIN, IDS_AGAIN},
+                {IDC_COPY, IDS_COPY},
+                {IDC_SAVE, IDS_SAVE},
+                {IDC_CLOSE, IDS_CLOSE}};
+  for (const auto& label : labels)
+    SetText(GetDlgItem(window.self, label.control), Text(label.text));
+}
+
+void SetUpList() {
+  ListView_SetExtendedListViewStyle(window.ports, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  const UINT columns[] = {IDS_COLUMN_PORT, IDS_COLUMN_STATUS, IDS_COLUMN_DEVICE};
+  for (int i = 0; i < 3; ++i) {
+    std::wstring title = Text(columns[i]);
+    LVCOLUMNW column = {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.pszText = &title[0];
+    column.cx = Scaled(80);
+    column.iSubItem = i;
+    SendMessageW(window.ports, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+  }
+  for (int port = kFirstPort; port <= kLastPort; ++port) {
+    wchar_t name[8];
+    std::swprintf(name, sizeof name / sizeof name[0], L"COM%d", port);
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = port - kFirstPort;
+    item.pszText = name;
+    item.iImage = kIconAbsent;
+    SendMessageW(window.ports, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  static_assert(kPortCount == 9, "the list has a row for each port probed");
+}
+
+// The first size fits the work area of the monitor the dialog opens on,
+// whatever the DPI and the font: a dialog larger than the screen would hide
+// its buttons.
+void FitWorkArea() {
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window.self, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  RECT place;
+  GetWindowRect(window.self, &place);
+  const int width = std::min<LONG>(place.right - place.left, work.right - work.left);
+  const int height = std::min<LONG>(place.bottom - place.top, work.bottom - work.top);
+  const int left = std::max<LONG>(work.left, std::min<LONG>(place.left, work.right - width));
+  const int top = std::max<LONG>(work.top, std::min<LONG>(place.top, work.bottom - height));
+  SetWindowPos(window.self, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void OnInitDialog(HWND hwnd) {
+  window.self = hwnd;
+  window.dpi = DpiOf(hwnd);
+  window.ports = GetDlgItem(hwnd, IDC_PORTS);
+  window.detail = GetDlgItem(hwnd, IDC_DETAIL);
+  window.warning = GetDlgItem(hwnd, IDC_WARNING);
+  window.name = GetDlgItem(hwnd, IDC_NAME);
+  window.find = GetDlgItem(hwnd, IDC_FIND);
+  window.answer = GetDlgItem(hwnd, IDC_ANSWER);
+  window.progress = GetDlgItem(hwnd, IDC_PROGRESS);
+  window.status = GetDlgItem(hwnd, IDC_STATUS);
+  window.close = GetDlgItem(hwnd, IDC_CLOSE);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(IDI_PORT_CHECK))));
+  SendMessageW(hwnd, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PORT_CHECK),
+                                                   IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0)));
+  SetWindowSubclass(window.detail, PortTextProcedure, 1, 0);
+  SetTexts();
+  SetUpList();
+  ApplyDpiResources();
+  RecordLayout(hwnd, window.dpi);
+  FitWorkArea();
+  Relayout();
+  // An end user double-clicks and watches: the probe starts at once.
+  BeginProbe();
 }
 
 void OnDpiChanged(int dpi, const RECT* suggested) {
@@ -478,117 +671,106 @@ void OnDpiChanged(int dpi, const RECT* suggested) {
   SetWindowPos(window.self, nullptr, suggested->left, suggested->top,
                suggested->right - suggested->left, suggested->bottom - suggested->top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  ApplyFonts();
-  Layout();
+  ApplyDpiResources();
+  Relayout();
 }
 
-LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+void Close() {
+  if (window.probing) {
+    // The current port is finished and put back as found first.
+    window.closing = true;
+    StopProbeAfterThisPort();
+    EnableWindow(window.close, FALSE);
+    ShowClock();
+    return;
+  }
+  DestroyWindow(window.self);
+}
+
+INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE:
-      window.self = hwnd;
-      window.dpi = DpiOf(hwnd);
-      CreateControls();
-      ApplyFonts();
-      Layout();
-      // An end user double-clicks and watches: the probe starts at once.
-      BeginProbe();
-      return 0;
+    case WM_INITDIALOG:
+      OnInitDialog(hwnd);
+      return TRUE;  // the focus to the first control, the list
     case WM_SIZE:
-      Layout();
-      return 0;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      limits->ptMinTrackSize = {Scaled(560), Scaled(560)};
-      return 0;
-    }
-    case 0x02E0:  // WM_DPICHANGED, newer than the headers' target
+      if (window.self != nullptr) Relayout();
+      return TRUE;
+    case WM_GETMINMAXINFO:
+      if (window.self != nullptr) {
+        const SIZE smallest = SmallestWindow(hwnd, window.dpi);
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {smallest.cx, smallest.cy};
+      }
+      return TRUE;
+    case kDpiChangedMessage:
       OnDpiChanged(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
-      return 0;
+      return TRUE;
     case WM_TIMER:
       ShowClock();
-      return 0;
+      return TRUE;
     case kPortStartingMessage:
       window.current_port = static_cast<int>(wparam);
-      SetRow(window.current_port - 1, check_text::kProbing, L"", kIconProbing);
+      SetRow(window.current_port, Text(IDS_PROBING), L"", kIconProbing);
       ShowClock();
-      return 0;
+      return TRUE;
     case kPortDoneMessage:
       OnPortDone(reinterpret_cast<report::PortReport*>(lparam));
-      return 0;
+      return TRUE;
     case kProbeDoneMessage:
       OnProbeDone(reinterpret_cast<report::ProbeRun*>(lparam));
-      return 0;
+      return TRUE;
     case WM_NOTIFY: {
       const auto* notice = reinterpret_cast<const NMHDR*>(lparam);
-      if (notice->idFrom == kPortsId && notice->code == LVN_ITEMCHANGED) ShowSelectedPort();
-      return 0;
+      if (notice->idFrom == IDC_PORTS && notice->code == LVN_ITEMCHANGED) {
+        EndNotice();
+        ShowSelectedPort();
+      }
+      return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case kFindId:
-          Find();
-          return 0;
-        case kAgainId:
+        case IDC_FIND: {
+          // The dialog manager sends this for Enter anywhere; only Enter in
+          // the name box, or Find itself, looks up.
+          HWND focus = GetFocus();
+          if (focus == window.name || focus == window.find) Find();
+          return TRUE;
+        }
+        case IDC_AGAIN:
           if (!window.probing) BeginProbe();
-          return 0;
-        case kCopyId:
+          return TRUE;
+        case IDC_COPY:
           CopyReport();
-          return 0;
-        case kSaveId:
+          return TRUE;
+        case IDC_SAVE:
           AskAndSave();
-          return 0;
-        case kCloseId:
-          SendMessageW(hwnd, WM_CLOSE, 0, 0);
-          return 0;
+          return TRUE;
+        case IDC_CLOSE:
+          Close();
+          return TRUE;
       }
-      break;
+      return FALSE;
     case WM_CLOSE:
-      if (window.probing) {
-        // The current port is finished and put back as found first.
-        window.closing = true;
-        StopProbeAfterThisPort();
-        EnableWindow(window.close, FALSE);
-        ShowClock();
-        return 0;
-      }
-      DestroyWindow(hwnd);
-      return 0;
+      Close();
+      return TRUE;
     case WM_DESTROY:
       PostQuitMessage(0);
-      return 0;
+      return TRUE;
   }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+  return FALSE;
 }
 
 }  // namespace
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
-}
-
 HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show) {
   window.options = options;
-  WNDCLASSEXW kind = {};
-  kind.cbSize = sizeof kind;
-  kind.lpfnWndProc = WindowProcedure;
-  kind.hInstance = instance;
-  kind.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  kind.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
-  kind.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  kind.lpszClassName = L"TavrinPortCheck";
-  if (!RegisterClassExW(&kind)) return nullptr;
-  const int dpi = DpiOf(nullptr);
-  HWND hwnd = CreateWindowExW(0, kind.lpszClassName, check_text::kTitle, WS_OVERLAPPEDWINDOW,
-                              CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(760, dpi, kBaseDpi),
-                              MulDiv(720, dpi, kBaseDpi), nullptr, nullptr, instance, nullptr);
+  WORD points = 8;
+  const LOGFONTW font = MessageFont(&points);
+  const std::vector<WORD> dialog = DialogInFont(instance, IDD_PORT_CHECK, font, points);
+  HWND hwnd = dialog.empty() ? CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PORT_CHECK),
+                                                  nullptr, DialogProcedure, 0)
+                             : CreateDialogIndirectParamW(
+                                   instance, reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
+                                   nullptr, DialogProcedure, 0);
   if (hwnd == nullptr) return nullptr;
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
@@ -597,5 +779,5 @@ HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show
 
 int CheckExitStatus() {
   // A window the user closed ends normally; only a script's --exit asks.
-  return window.options.exit_when_done ? window.exit_status : 0;
+  return window.options.exit_when_done ? window.exit_status : kExitFound;
 }

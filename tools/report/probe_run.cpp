@@ -128,8 +128,8 @@ void FindApartFromCase(const std::string& list, LookupAnswer* answer) {
   if (at == list.end()) return;
   const std::size_t offset = static_cast<std::size_t>(at - list.begin());
   // The port as the search reads it: after the next marker.
-  const char* marker = std::strstr(list.c_str() + offset + pattern.size(),
-                                   search_detail::kPortMarker.data());
+  const char* marker =
+      std::strstr(list.c_str() + offset + pattern.size(), search_detail::kPortMarker.data());
   if (marker == nullptr) return;
   const int port = search_detail::PortNumberAt(marker + search_detail::kPortMarker.size());
   if (port <= 0) return;
@@ -166,7 +166,8 @@ std::string HeaderText(int first, int last) {
 std::string TailText(const ProbeRun& run, const LookupAnswer* lookup) {
   std::string out = Paragraph(DeviceListText(run.device_list));
   // Under "WARNING: ", as a console shows it.
-  if (run.full_range) out += Paragraph(Wrapped(OutsideRangeText(run.outside_range), 88, "         "));
+  if (run.full_range)
+    out += Paragraph(Wrapped(OutsideRangeText(run.outside_range), 88, "         "));
   out += Paragraph(LoadedCopiesText(run.copies));
   if (lookup != nullptr) out += Paragraph(LookupText(*lookup));
   return out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "probe/scan.h"
 #include "tools/report/loaded_copies.h"
 #include "tools/report/port_report.h"
 #include "tools/report/render.h"
@@ -16,8 +17,8 @@ namespace report {
 
 // What one probe of the ports found.
 struct ProbeRun {
-  int first = 1;
-  int last = 9;
+  int first = kFirstPort;
+  int last = kLastPort;
   std::vector<PortReport> ports;  // in port order, as far as the probe went
   std::string device_list;        // the device list the probe left
   bool full_range = true;         // all of COM1 to COM9: ports above were looked up

@@ -324,10 +324,9 @@ std::string OutsideRangeText(const std::vector<std::string>& ports) {
   return "WARNING: " + names + (ports.size() == 1 ? " exists" : " exist") +
          " on this machine but " + (ports.size() == 1 ? "is" : "are") +
          " never probed: Tavrin probes only COM" + std::to_string(kFirstPort) + " to COM" +
-         std::to_string(kLastPort) +
-         ". USB modems are often given numbers above " + std::to_string(kLastPort) +
-         ". To use such a port, give it a free number from " + std::to_string(kFirstPort) +
-         " to " + std::to_string(kLastPort) +
+         std::to_string(kLastPort) + ". USB modems are often given numbers above " +
+         std::to_string(kLastPort) + ". To use such a port, give it a free number from " +
+         std::to_string(kFirstPort) + " to " + std::to_string(kLastPort) +
          " in Device Manager: the port's Properties, Port Settings, Advanced, COM Port Number.";
 }
 
@@ -354,8 +353,8 @@ std::string Wrapped(const std::string& text, std::size_t width, const std::strin
 
 std::string AboveRangeText(int number) {
   return "COM" + std::to_string(number) + " is above COM" + std::to_string(kLastPort) +
-         ": Tavrin.dll never probes it. Give the port a number from " +
-         std::to_string(kFirstPort) + " to " + std::to_string(kLastPort) +
+         ": Tavrin.dll never probes it. Give the port a number from " + std::to_string(kFirstPort) +
+         " to " + std::to_string(kLastPort) +
          " in Device Manager (the port's Properties, Port Settings, Advanced, COM Port Number).";
 }
 

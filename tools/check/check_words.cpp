@@ -1,0 +1,213 @@
+#include "tools/check/check_words.h"
+
+#include <vector>
+
+#include "probe/scan.h"
+#include "tools/check/resource.h"
+#include "tools/report/render.h"
+
+namespace check_words {
+
+namespace {
+
+// Longer than any string of the table with its inserts; FormatMessage
+// stops at the size it is given.
+constexpr DWORD kMostCharacters = 4096;
+
+// The first line of text that says something: not empty, not the echo of
+// the command.
+std::string FirstLine(const std::string& text, const std::string& echo) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line != echo) return line;
+    start = end + 1;
+  }
+  return "";
+}
+
+// At most 60 characters of the bytes, made visible.
+std::wstring Shortened(const std::string& text) {
+  constexpr std::size_t kMostShown = 60;
+  const std::string visible = report::Visible(text);
+  return Widen(visible.size() <= kMostShown ? visible : visible.substr(0, kMostShown) + "...");
+}
+
+std::wstring Command(const report::Exchange& exchange) {
+  return Widen(exchange.command.substr(0, exchange.command.find('\r')));
+}
+
+// What a found device says of itself: the first line of its record.
+std::wstring Identity(const report::PortReport& port) {
+  const std::string identity = port.record.substr(0, port.record.rfind("@@COM"));
+  const std::string line = FirstLine(
+      identity.empty() && !port.exchanges.empty() ? port.exchanges.back().reply : identity,
+      "ATI92");
+  return line.empty() ? Text(IDS_EMPTY_IDENTITY) : Shortened(line);
+}
+
+std::wstring CrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return Widen(out);
+}
+
+}  // namespace
+
+std::wstring Text(UINT id) {
+  const wchar_t* text = nullptr;
+  // With no buffer size, LoadStringW hands back a pointer into the
+  // resource itself, which is not zero-terminated, and its length.
+  const int length = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
+  return length > 0 && text != nullptr ? std::wstring(text, static_cast<std::size_t>(length))
+                                       : std::wstring();
+}
+
+std::wstring Format(UINT id, std::initializer_list<DWORD_PTR> inserts) {
+  const std::wstring pattern = Text(id);
+  if (pattern.empty()) return pattern;
+  std::vector<DWORD_PTR> arguments(inserts);
+  arguments.push_back(0);  // never read: keeps data() valid for none
+  wchar_t text[kMostCharacters];
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, pattern.c_str(), 0,
+                     0, text, kMostCharacters, reinterpret_cast<va_list*>(arguments.data()));
+  // A pattern FormatMessage refuses still says something.
+  return length > 0 ? std::wstring(text, length) : pattern;
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], length);
+  return wide;
+}
+
+std::wstring StatusLabel(report::PortStatus status) {
+  switch (status) {
+    case report::PortStatus::kAbsent:
+      return Text(IDS_LABEL_ABSENT);
+    case report::PortStatus::kBusy:
+      return Text(IDS_LABEL_BUSY);
+    case report::PortStatus::kRefused:
+      return Text(IDS_LABEL_REFUSED);
+    case report::PortStatus::kFailed:
+      return Text(IDS_LABEL_FAILED);
+    case report::PortStatus::kFound:
+      return Text(IDS_LABEL_FOUND);
+  }
+  return std::wstring();
+}
+
+std::wstring StatusAdvice(report::PortStatus status) {
+  switch (status) {
+    case report::PortStatus::kAbsent:
+      return Text(IDS_ADVICE_ABSENT);
+    case report::PortStatus::kBusy:
+      return Text(IDS_ADVICE_BUSY);
+    case report::PortStatus::kRefused:
+      return Text(IDS_ADVICE_REFUSED);
+    case report::PortStatus::kFailed:
+      return Text(IDS_ADVICE_FAILED);
+    case report::PortStatus::kFound:
+      return Text(IDS_ADVICE_FOUND);
+  }
+  return std::wstring();
+}
+
+std::wstring PortLine(const report::PortReport& port) {
+  std::wstring words;
+  if (port.status == report::PortStatus::kFound) {
+    words = Identity(port);
+    if (port.record.empty()) words = Format(IDS_NOT_STORED, {Words(words)});
+  } else if (port.status == report::PortStatus::kFailed && !port.exchanges.empty()) {
+    const report::Exchange& last = port.exchanges.back();
+    const std::wstring command = Command(last);
+    if (!last.sent) {
+      words =
+          Format(IDS_WRITE_FAILED, {Words(command), Number(static_cast<int>(last.write_error))});
+    } else if (!last.got_bytes) {
+      words = Format(IDS_NO_REPLY, {Words(command)});
+    } else {
+      const std::string reply =
+          FirstLine(last.reply, last.command.substr(0, last.command.find('\r')));
+      words = reply.empty() ? Format(IDS_NO_OK_BREAKS, {Words(command)})
+                            : Format(IDS_NO_OK, {Words(command), Words(Shortened(reply))});
+    }
+  }
+  if (!port.restored) words = Format(IDS_NOT_RESTORED, {Words(words)});
+  return words;
+}
+
+std::wstring PortPane(const report::PortReport& port) {
+  std::wstring pane = StatusAdvice(port.status) + L"\r\n\r\n";
+  if (!port.restored) pane += Text(IDS_ADVICE_NOT_RESTORED) + L"\r\n\r\n";
+  return pane + Text(IDS_DETAIL_HEADING) + L"\r\n" + CrLf(report::PortText(port));
+}
+
+std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
+  const report::PortReport* first = nullptr;
+  int found = 0;
+  for (const report::PortReport& port : run.ports) {
+    if (port.status != report::PortStatus::kFound) continue;
+    if (first == nullptr) first = &port;
+    ++found;
+  }
+  if (first == nullptr) return Format(IDS_DONE_NOT_FOUND, {Number(static_cast<int>(seconds))});
+  const std::wstring identity = Identity(*first);
+  const std::initializer_list<DWORD_PTR> inserts = {
+      Number(static_cast<int>(seconds)), Words(identity), Number(first->number), Number(found - 1)};
+  if (found == 1) return Format(IDS_DONE_FOUND, inserts);
+  return Format(found == 2 ? IDS_DONE_FOUND_ONE_MORE : IDS_DONE_FOUND_MORE, inserts);
+}
+
+std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer) {
+  std::wstring line;
+  if (answer.port > 0) {
+    line = Format(IDS_LOOKUP_FOUND, {Words(name), Number(answer.port)});
+  } else if (answer.case_only_port > 0) {
+    line = Format(IDS_LOOKUP_CASE, {Words(name), Words(Widen(answer.case_only_text)),
+                                    Number(answer.case_only_port)});
+  } else {
+    line = Format(IDS_LOOKUP_NONE, {Words(name), Words(Widen(answer.pattern))});
+  }
+  if (answer.only_port != 0)
+    line = Format(IDS_LOOKUP_ONE_PORT, {Words(line), Number(answer.only_port)});
+  return line;
+}
+
+std::wstring WarningText(const report::ProbeRun& run) {
+  std::wstring text;
+  const std::wstring separator = Text(IDS_LIST_SEPARATOR);
+  if (!run.copies.copies.empty()) {
+    std::wstring programs;
+    for (const report::LoadedCopy& copy : run.copies.copies) {
+      const std::wstring item = Format(
+          IDS_COPY_ITEM, {Words(Widen(copy.program)), Number(static_cast<int>(copy.process_id))});
+      // A program with two copies loaded is named once.
+      if (programs.find(item) != std::wstring::npos) continue;
+      programs += (programs.empty() ? L"" : separator) + item;
+    }
+    text = Format(IDS_COPIES_WARNING, {Words(programs)});
+  }
+  if (!run.outside_range.empty()) {
+    std::wstring ports;
+    for (const std::string& port : run.outside_range) {
+      ports += (ports.empty() ? L"" : separator) + Widen(port);
+    }
+    if (!text.empty()) text += L"\r\n";
+    text += Format(run.outside_range.size() == 1 ? IDS_OUTSIDE_ONE : IDS_OUTSIDE_MORE,
+                   {Words(ports), Number(kFirstPort), Number(kLastPort)});
+  }
+  return text;
+}
+
+}  // namespace check_words

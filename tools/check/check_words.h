@@ -1,0 +1,51 @@
+// Every word Tavrin Port Check shows in its window, made from its string
+// table (resource.h, strings_*.rc) with FormatMessage's numbered inserts, in
+// the language Windows chooses for the user. The report engine's own text
+// (commands, bytes, settings, the copied report) stays as the engine words
+// it, for support.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "tools/report/probe_run.h"
+
+namespace check_words {
+
+// The string of that id, empty when the table lacks it.
+std::wstring Text(UINT id);
+// The string of that id with its %1, %2!d! ... filled from inserts in
+// order: each a number (Number) or a string (Words) as the string says.
+std::wstring Format(UINT id, std::initializer_list<DWORD_PTR> inserts);
+inline DWORD_PTR Number(int value) {
+  return static_cast<DWORD_PTR>(static_cast<unsigned>(value));
+}
+inline DWORD_PTR Words(const std::wstring& text) {
+  return reinterpret_cast<DWORD_PTR>(text.c_str());
+}
+
+// The report engine's text, in the ANSI code page as the engine and the
+// library have it.
+std::wstring Widen(const std::string& text);
+
+// The plain-words label of a status, for the list.
+std::wstring StatusLabel(report::PortStatus status);
+// What to try, for the port's text.
+std::wstring StatusAdvice(report::PortStatus status);
+// The Device column: the identity of a device found, else what the
+// dialogue got; empty when the port never talked.
+std::wstring PortLine(const report::PortReport& port);
+// The port's text: what to try, then the engine's technical account.
+std::wstring PortPane(const report::PortReport& port);
+
+// The status line at the end of a probe that took seconds.
+std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds);
+// The lookup's answer in words; name as the user typed it.
+std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer);
+// Above the list: programs sharing the scan first, then ports above the
+// range; empty when neither applies.
+std::wstring WarningText(const report::ProbeRun& run);
+
+}  // namespace check_words

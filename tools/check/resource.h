@@ -1,0 +1,99 @@
+/*
+ * The identifiers of Tavrin Port Check's resources: its dialog, the
+ * dialog's controls and its strings. Support tools find the controls by
+ * these numbers, which the README lists, so they never change. Read by the
+ * resource compiler and by C and C++ alike.
+ */
+#ifndef TAVRIN_CHECK_RESOURCE_H
+#define TAVRIN_CHECK_RESOURCE_H
+
+#define IDI_PORT_CHECK 1
+#define IDD_PORT_CHECK 1
+
+/* The controls. Find is the dialog's IDOK and Close its IDCANCEL. */
+#define IDC_HEADER 100
+#define IDC_PORTS 101
+#define IDC_DETAIL 102
+#define IDC_WARNING 103
+#define IDC_NAME_LABEL 104
+#define IDC_NAME 105
+#define IDC_ANSWER 106
+#define IDC_PROGRESS 107
+#define IDC_STATUS 108
+#define IDC_AGAIN 109
+#define IDC_COPY 110
+#define IDC_SAVE 111
+#define IDC_FIND 1  /* IDOK */
+#define IDC_CLOSE 2 /* IDCANCEL */
+
+/* The strings, in strings_en.rc and its translations. */
+#define IDS_TITLE 1000
+#define IDS_HEADER 1001
+#define IDS_COLUMN_PORT 1002
+#define IDS_COLUMN_STATUS 1003
+#define IDS_COLUMN_DEVICE 1004
+#define IDS_NAME_LABEL 1005
+#define IDS_FIND 1006
+#define IDS_AGAIN 1007
+#define IDS_COPY 1008
+#define IDS_SAVE 1009
+#define IDS_CLOSE 1010
+#define IDS_SELECT_PORT 1011
+#define IDS_FIND_WHEN_DONE 1012
+#define IDS_FIND_NOW 1013
+#define IDS_WAITING 1014
+#define IDS_PROBING 1015
+
+#define IDS_NOT_PROBED 1016
+#define IDS_PROBING_STATUS 1017
+#define IDS_STOPPING 1018
+#define IDS_DONE_FOUND 1019
+#define IDS_DONE_FOUND_ONE_MORE 1020
+#define IDS_DONE_FOUND_MORE 1021
+#define IDS_DONE_NOT_FOUND 1022
+#define IDS_COPIED 1023
+#define IDS_COPY_FAILED 1024
+#define IDS_SAVED 1025
+#define IDS_SAVE_FAILED 1026
+#define IDS_SAVE_FILTER 1027
+#define IDS_SAVE_NAME 1028
+#define IDS_USAGE 1029
+#define IDS_ABOVE_RANGE 1030
+#define IDS_NOT_PROBED_TEXT 1031
+
+/* Each status: its label in the list, then what to try. */
+#define IDS_LABEL_ABSENT 1032
+#define IDS_LABEL_BUSY 1033
+#define IDS_LABEL_REFUSED 1034
+#define IDS_LABEL_FAILED 1035
+#define IDS_LABEL_FOUND 1036
+#define IDS_ADVICE_ABSENT 1037
+#define IDS_ADVICE_BUSY 1038
+#define IDS_ADVICE_REFUSED 1039
+#define IDS_ADVICE_FAILED 1040
+#define IDS_ADVICE_FOUND 1041
+#define IDS_ADVICE_NOT_RESTORED 1042
+#define IDS_DETAIL_HEADING 1043
+
+/* A port's outcome in the Device column. */
+#define IDS_NO_REPLY 1048
+#define IDS_NO_OK 1049
+#define IDS_NO_OK_BREAKS 1050
+#define IDS_WRITE_FAILED 1051
+#define IDS_EMPTY_IDENTITY 1052
+#define IDS_NOT_STORED 1053
+#define IDS_NOT_RESTORED 1054
+
+/* The lookup, and the warnings above the list. */
+#define IDS_LOOKUP_EMPTY 1064
+#define IDS_LOOKUP_FOUND 1065
+#define IDS_LOOKUP_NONE 1066
+#define IDS_LOOKUP_CASE 1067
+#define IDS_LOOKUP_ONE_PORT 1068
+#define IDS_COPIES_WARNING 1069
+#define IDS_COPY_ITEM 1070
+#define IDS_LIST_SEPARATOR 1071
+#define IDS_OUTSIDE_ONE 1072
+#define IDS_OUTSIDE_MORE 1073
+
+#endif
