@@ -41,7 +41,12 @@ target_include_directories(tavrin_report_traced PUBLIC ${PROJECT_SOURCE_DIR} ${T
 target_compile_definitions(tavrin_report_traced PUBLIC TAVRIN_TRACE_CALLS)
 target_compile_options(tavrin_report_traced PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin_report_traced PUBLIC fake_windows)
-add_executable(probe_tool_tests tests/unit/probe_tool_test.cpp)
+# With Port Check's words, over its string tables as the .rc files have them
+# (tests/check_host stands in for <windows.h>).
+add_executable(probe_tool_tests tests/unit/probe_tool_test.cpp tests/unit/check_words_test.cpp
+  tools/check/check_words.cpp tests/check_host/string_table.cpp)
+target_include_directories(probe_tool_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/check_host)
+target_compile_definitions(probe_tool_tests PRIVATE TAVRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_compile_options(probe_tool_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(probe_tool_tests PRIVATE tavrin_report_traced GTest::gtest_main)
 gtest_discover_tests(probe_tool_tests)

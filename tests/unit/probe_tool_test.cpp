@@ -15,10 +15,16 @@
 #include "probe/device_list.h"
 #include "probe/scan.h"
 #include "probe/timer_resolution.h"
+#include "tools/check/check_words.h"
 #include "tools/report/probe_run.h"
 #include "tools/report/render.h"
 
 namespace {
+
+// The window's words are ASCII in these cases.
+std::string Narrow(const std::wstring& text) {
+  return std::string(text.begin(), text.end());
+}
 
 struct Outcome {
   int status;
@@ -137,10 +143,9 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
   const PortCase cases[] = {
       {"absent", [] {},
        PortJson("absent", "2, \"error_text\": \"system message 2\"", "null", "null", {}, "null"),
-       "could not be opened (error 2)"},
+       ""},
       {"busy", [] { fake::SetBusy(4); },
-       PortJson("busy", "5, \"error_text\": \"system message 5\"", "null", "null", {}, "null"),
-       "another program holds the port"},
+       PortJson("busy", "5, \"error_text\": \"system message 5\"", "null", "null", {}, "null"), ""},
       {"refuses the line settings",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -149,7 +154,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        },
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommState\"",
                 kFoundAtCts, {}, "null"),
-       "would not take the line settings (SetCommState failed)"},
+       ""},
       {"the line settings cannot be read",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -157,7 +162,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        },
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"GetCommState\"", "null",
                 {}, "null"),
-       "would not take the line settings (GetCommState failed)"},
+       ""},
       {"time-outs cannot be read",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -165,7 +170,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        },
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"GetCommTimeouts\"",
                 kFoundAt, {}, "null"),
-       "would not take the line settings (GetCommTimeouts failed)"},
+       ""},
       {"time-outs cannot be set",
        [] {
          fake::Attach(4, fake::Modem("X"));
@@ -173,11 +178,11 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        },
        PortJson("refused", "31, \"error_text\": \"system message 31\"", "\"SetCommTimeouts\"",
                 kFoundAt, {}, "null"),
-       "would not take the line settings (SetCommTimeouts failed)"},
+       ""},
       {"silent", [] { fake::Attach(4, fake::Device{}); },
        PortJson("failed", none, "null", kFoundAt, {ExchangeJson("AT\\r", "", false, 5000, "null")},
                 "null"),
-       "no reply to AT"},
+       "no answer to AT"},
       // Answered at once, then waited for the OK ending that never came.
       {"ERROR to AT&F2", [] { fake::Attach(4, ErrorOn("AT&F2\r")); },
        PortJson("failed", none, "null", kFoundAt,
@@ -194,7 +199,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
                  "\"write_error_text\": \"system message 31\", \"reply\": \"\", \"ok\": false, "
                  "\"ms\": 0, \"bytes_ms\": null}"},
                 "null"),
-       "the write of ATI92 failed (error 31)"},
+       "ATI92 could not be sent (error 31)"},
       {"lower-case ok",
        [] {
          fake::Device device = fake::Modem("X");
@@ -247,7 +252,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
     EXPECT_EQ(run.err, "") << c.name;
 
     // The same port as the window shows it: the probe's status word, and
-    // the identity or the reason in a few words.
+    // the identity or what the dialogue got, in English.
     SetUp();
     c.arrange();
     const report::ProbeRun engine = report::ProbePorts(4, 4, report::ProbeObserver{});
@@ -256,7 +261,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
                           report::StatusName(engine.ports[0].status) + "\""),
               std::string::npos)
         << c.name;
-    EXPECT_EQ(report::PortSummary(engine.ports[0]), c.device) << c.name;
+    EXPECT_EQ(Narrow(check_words::PortLine(engine.ports[0])), c.device) << c.name;
   }
 }
 
@@ -366,7 +371,7 @@ TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
          fake::FailSettingsCall(4, fake::SettingsCall::kSetCommState);
        },
        4,
-       "would not take the line settings (SetCommState failed)",
+       "",
        {"COM4  refused",
         "      opened, but would not take the line settings: SetCommState failed, error 31, "
         "system message 31",
@@ -377,7 +382,7 @@ TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
          fake::FailSettingsCall(4, fake::SettingsCall::kGetCommTimeouts);
        },
        4,
-       "would not take the line settings (GetCommTimeouts failed)",
+       "",
        {"COM4  refused",
         "      opened, but would not take the line settings: GetCommTimeouts failed, error 31, "
         "system message 31",
@@ -389,7 +394,7 @@ TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
     const report::ProbeRun run = report::ProbePorts(1, c.port, report::ProbeObserver{});
     ASSERT_EQ(run.ports.size(), static_cast<std::size_t>(c.port)) << c.name;
     const report::PortReport& report = run.ports.back();
-    EXPECT_EQ(report::PortSummary(report), c.summary) << c.name;
+    EXPECT_EQ(Narrow(check_words::PortLine(report)), c.summary) << c.name;
     if (!c.text.empty()) {
       EXPECT_EQ(Lines(report::PortText(report)), c.text) << c.name;
     }

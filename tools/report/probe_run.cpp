@@ -48,30 +48,6 @@ std::string Paragraph(const std::string& text) {
   return text.empty() ? text : "\n" + text;
 }
 
-// The first line of text that says something: not empty, not the echo of
-// the command.
-std::string FirstLine(const std::string& text, const std::string& echo) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    if (!line.empty() && line != echo) return line;
-    start = end + 1;
-  }
-  return "";
-}
-
-std::string Shortened(const std::string& text) {
-  constexpr std::size_t kMostCharacters = 60;
-  const std::string visible = Visible(text);
-  return visible.size() <= kMostCharacters ? visible : visible.substr(0, kMostCharacters) + "...";
-}
-
-std::string WithoutLineEnd(const std::string& command) {
-  return command.substr(0, command.find('\r'));
-}
-
 }  // namespace
 
 bool ProbeRun::Found() const {
@@ -185,48 +161,6 @@ std::string ReportText(const ProbeRun& run, const LookupAnswer* lookup) {
   std::string out = HeaderText(run.first, run.last);
   for (const PortReport& port : run.ports) out += PortText(port);
   return out + TailText(run, lookup);
-}
-
-std::string PortSummary(const PortReport& report) {
-  std::string words;
-  switch (report.status) {
-    case PortStatus::kAbsent:
-      return "could not be opened (error " + std::to_string(report.error) + ")";
-    case PortStatus::kBusy:
-      return "another program holds the port";
-    case PortStatus::kRefused:
-      words = "would not take the line settings (" + std::string(report.failed_call) + " failed)";
-      break;
-    case PortStatus::kFailed: {
-      if (report.exchanges.empty()) break;
-      const Exchange& last = report.exchanges.back();
-      const std::string command = WithoutLineEnd(last.command);
-      if (!last.sent) {
-        words =
-            "the write of " + command + " failed (error " + std::to_string(last.write_error) + ")";
-      } else if (!last.got_bytes) {
-        words = "no reply to " + command;
-      } else {
-        const std::string reply = FirstLine(last.reply, command);
-        words = "no OK after " + command +
-                (reply.empty() ? std::string(" (replied only line breaks)")
-                               : " (replied " + Shortened(reply) + ")");
-      }
-      break;
-    }
-    case PortStatus::kFound: {
-      // The record: the identity, then "@@COMn\r".
-      const std::string identity = report.record.substr(0, report.record.rfind("@@COM"));
-      const std::string line = FirstLine(
-          identity.empty() && !report.exchanges.empty() ? report.exchanges.back().reply : identity,
-          "ATI92");
-      words = line.empty() ? "a device with an empty identity" : Shortened(line);
-      if (report.record.empty()) words += " (not stored: the device list is full)";
-      break;
-    }
-  }
-  if (!report.restored) words += "; its settings could NOT be put back";
-  return words;
 }
 
 }  // namespace report

@@ -57,9 +57,4 @@ std::string ReportText(const ProbeRun& run, const LookupAnswer* lookup);
 // What follows the ports in the JSON lines, in the same order as the text.
 std::string TailJson(const ProbeRun& run, const LookupAnswer* lookup);
 
-// A port's outcome in a few words, for a list of ports: the device's
-// identity line when it was found, else the reason, such as
-// "no OK after AT&F2 (replied ERROR)".
-std::string PortSummary(const PortReport& report);
-
 }  // namespace report

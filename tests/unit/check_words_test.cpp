@@ -1,0 +1,237 @@
+// Tavrin Port Check's words, made from its own string tables (read from
+// the .rc files by tests/check_host): every string in both languages with
+// the same inserts, each status's label and advice, the values put in by
+// number whatever their order, the lookup's hint on letter case, and the
+// report's header for support.
+#include "tools/check/check_words.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "string_table.h"
+#include "tools/check/resource.h"
+#include "tools/report/support_header.h"
+
+namespace {
+
+using check_words::Format;
+using check_words::Number;
+using check_words::Words;
+
+class CheckWordsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { string_table::Use("en"); }
+};
+
+// The distinct inserts of a string: %2 and %2!s! are the same one.
+std::set<std::wstring> Inserts(const std::wstring& text) {
+  static const std::wregex insert(L"%[1-9][0-9]?(![a-z]+!)?");
+  std::set<std::wstring> found;
+  for (std::wsregex_iterator at(text.begin(), text.end(), insert), end; at != end; ++at) {
+    std::wstring one = at->str();
+    if (one.find(L'!') == std::wstring::npos) one += L"!s!";
+    found.insert(one);
+  }
+  return found;
+}
+
+TEST_F(CheckWordsTest, GermanHasEveryStringWithTheSameInserts) {
+  const auto english = string_table::Use("en");
+  const auto german = string_table::Use("de");
+  EXPECT_GT(english.size(), 60u);
+  for (const auto& [id, text] : english) {
+    ASSERT_EQ(german.count(id), 1u) << id;
+    EXPECT_EQ(Inserts(german.at(id)), Inserts(text)) << id;
+    EXPECT_FALSE(german.at(id).empty()) << id;
+  }
+  EXPECT_EQ(german.size(), english.size());
+  // One mnemonic each, and the name box's on N in both languages.
+  for (const auto* table : {&english, &german}) {
+    std::set<wchar_t> keys;
+    for (UINT id : {IDS_NAME_LABEL, IDS_FIND, IDS_AGAIN, IDS_COPY, IDS_SAVE, IDS_CLOSE}) {
+      const std::wstring& text = table->at(id);
+      const std::size_t amp = text.find(L'&');
+      ASSERT_NE(amp, std::wstring::npos) << id;
+      EXPECT_TRUE(keys.insert(static_cast<wchar_t>(towlower(text[amp + 1]))).second) << id;
+    }
+    EXPECT_EQ(table->at(IDS_NAME_LABEL).find(L"&n"), table->at(IDS_NAME_LABEL).find(L'&'));
+  }
+}
+
+struct StatusCase {
+  report::PortStatus status;
+  const wchar_t* english_label;
+  const wchar_t* german_label;
+};
+
+TEST_F(CheckWordsTest, EachStatusHasALabelAndWhatToTry) {
+  const StatusCase cases[] = {
+      {report::PortStatus::kAbsent, L"no port", L"kein Anschluss"},
+      {report::PortStatus::kBusy, L"in use", L"belegt"},
+      {report::PortStatus::kRefused, L"not usable", L"nicht nutzbar"},
+      {report::PortStatus::kFailed, L"no modem reply", L"keine Modemantwort"},
+      {report::PortStatus::kFound, L"found", L"gefunden"},
+  };
+  std::set<std::wstring> advice;
+  for (const StatusCase& c : cases) {
+    string_table::Use("en");
+    EXPECT_EQ(check_words::StatusLabel(c.status), c.english_label);
+    const std::wstring english = check_words::StatusAdvice(c.status);
+    string_table::Use("de");
+    EXPECT_EQ(check_words::StatusLabel(c.status), c.german_label);
+    const std::wstring german = check_words::StatusAdvice(c.status);
+    if (c.status != report::PortStatus::kFound) {
+      EXPECT_EQ(english.rfind(L"What to try: ", 0), 0u) << english;
+      EXPECT_EQ(german.rfind(L"Was Sie tun können: ", 0), 0u) << german;
+    }
+    EXPECT_TRUE(advice.insert(english).second) << english;
+    EXPECT_NE(english, german);
+  }
+  // The port's text: what to try first, the engine's account after it.
+  report::PortReport busy;
+  busy.number = 3;
+  busy.name = "COM3";
+  busy.status = report::PortStatus::kBusy;
+  busy.error = 5;
+  busy.restored = true;
+  string_table::Use("en");
+  const std::wstring pane = check_words::PortPane(busy);
+  EXPECT_EQ(pane.rfind(L"What to try: another program has this port open.", 0), 0u) << pane;
+  EXPECT_NE(pane.find(L"Technical details, for support:\r\nCOM3  busy\r\n      another program "
+                      L"holds the port: error 5"),
+            std::wstring::npos)
+      << pane;
+}
+
+report::ProbeRun FoundOn(std::initializer_list<int> ports) {
+  report::ProbeRun run;
+  for (int number : ports) {
+    report::PortReport port;
+    port.number = number;
+    port.name = "COM" + std::to_string(number);
+    port.status = report::PortStatus::kFound;
+    port.record = "\r\nACME V.92 ACME56K\r\n\r\n@@COM" + std::to_string(number) + "\r";
+    port.restored = true;
+    run.ports.push_back(port);
+  }
+  return run;
+}
+
+TEST_F(CheckWordsTest, InsertsGoWhereEachLanguagePutsThem) {
+  struct Case {
+    const char* language;
+    report::ProbeRun run;
+    const wchar_t* done;
+  } cases[] = {
+      {"en", FoundOn({2}), L"Done in 23 s. Found ACME V.92 ACME56K on COM2."},
+      {"de", FoundOn({2}), L"Fertig nach 23 s. Gefunden: ACME V.92 ACME56K an COM2."},
+      {"en", FoundOn({2, 5}),
+       L"Done in 23 s. Found ACME V.92 ACME56K on COM2, and one more device."},
+      {"de", FoundOn({4, 5, 6}),
+       L"Fertig nach 23 s. Gefunden: ACME V.92 ACME56K an COM4 und 2 weitere Geräte."},
+      {"en", FoundOn({}), L"Done in 23 s. No device was found: select a port to see why."},
+  };
+  for (const Case& c : cases) {
+    string_table::Use(c.language);
+    EXPECT_EQ(check_words::DoneLine(c.run, 23), c.done) << c.language;
+  }
+  // The range of ports is inserted after the port asked for in English,
+  // first to last as the sentence reads.
+  string_table::Use("en");
+  const std::wstring above = Format(IDS_ABOVE_RANGE, {Number(12), Number(9), Number(1)});
+  EXPECT_EQ(above.rfind(L"COM12 is above COM9: Tavrin.dll never probes it. Give the port a number "
+                        L"from 1 to 9 in Device Manager",
+                        0),
+            0u)
+      << above;
+  string_table::Use("de");
+  EXPECT_EQ(Format(IDS_PROBING_STATUS, {Number(4), Number(4), Number(9), Number(6)}),
+            L"Prüfe COM4 (4 von 9), 6 s");
+}
+
+TEST_F(CheckWordsTest, LookupSaysWhatToAskFor) {
+  report::LookupAnswer found;
+  found.name = "*ACME56K";
+  found.pattern = "ACME56K";
+  found.port = 2;
+  report::LookupAnswer apart;
+  apart.name = "acme56k";
+  apart.pattern = "acme56k";
+  apart.case_only_text = "ACME56K";
+  apart.case_only_port = 2;
+  report::LookupAnswer none = apart;
+  none.case_only_text.clear();
+  none.case_only_port = 0;
+  report::LookupAnswer one_port = none;
+  one_port.only_port = 5;
+  string_table::Use("en");
+  EXPECT_EQ(check_words::LookupLine(L"*ACME56K", found),
+            L"FindComDevice(\"*ACME56K\", 0) answers 2: your program finds this device on COM2.");
+  EXPECT_EQ(check_words::LookupLine(L"acme56k", apart),
+            L"FindComDevice(\"acme56k\", 0) answers 0: the name must match letter for letter, and "
+            L"the list has \"ACME56K\" on COM2, which differs only in upper and lower case. Ask "
+            L"for \"ACME56K\".");
+  EXPECT_EQ(
+      check_words::LookupLine(L"acme56k", none),
+      L"FindComDevice(\"acme56k\", 0) answers 0: \"acme56k\" is not in the text of any device "
+      L"found. Try a word that the Device column shows.");
+  const std::wstring alone = check_words::LookupLine(L"acme56k", one_port);
+  EXPECT_NE(alone.find(L"Only COM5 was probed"), std::wstring::npos) << alone;
+  string_table::Use("de");
+  EXPECT_EQ(check_words::LookupLine(L"acme56k", apart),
+            L"FindComDevice(\"acme56k\", 0) antwortet 0: Der Name muss auch in Groß- und "
+            L"Kleinschreibung genau passen, und die Liste enthält „ACME56K“ an COM2. Fragen Sie "
+            L"nach „ACME56K“.");
+  EXPECT_FALSE(check_words::Text(IDS_LOOKUP_EMPTY).empty());
+}
+
+TEST_F(CheckWordsTest, WarningNamesEachProgramOnceAndThePortsAboveTheRange) {
+  report::ProbeRun run;
+  run.copies.listed = true;
+  run.copies.copies = {{"modem-app.exe", 77, "C:\\Apps\\Tavrin.dll"},
+                       {"modem-app.exe", 77, "C:\\Apps\\old\\Tavrin.dll"},
+                       {"fax.exe", 80, "C:\\Fax\\Tavrin.dll"}};
+  run.outside_range = {"COM12"};
+  string_table::Use("en");
+  const std::wstring text = check_words::WarningText(run);
+  EXPECT_EQ(text.rfind(L"Other programs have a Tavrin.dll loaded: modem-app.exe (process 77), "
+                       L"fax.exe (process 80). A program started now",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find(L"ask its maker to call Init.\r\nCOM12 exists on this machine but is never "
+                      L"probed: Tavrin looks only at COM1 to COM9."),
+            std::wstring::npos)
+      << text;
+  EXPECT_EQ(check_words::WarningText(report::ProbeRun{}), L"");
+}
+
+TEST(SupportHeaderTest, OpensTheReportWithWhatSupportAsksFirst) {
+  report::SupportInfo info;
+  info.tool = "Tavrin Port Check (tavrin-check.exe)";
+  info.version = "1.2.3";
+  info.year = 2026, info.month = 12, info.day = 4;
+  info.hour = 9, info.minute = 5, info.second = 7;
+  info.windows_major = 10, info.windows_minor = 0, info.windows_build = 22631;
+  info.program_bits = 32;
+  info.windows_bits = 64;
+  info.command_line = "\"C:\\Tools\\tavrin-check.exe\" --port 2";
+  const struct {
+    int offset;
+    const char* shown;
+  } offsets[] = {{60, "UTC+01:00"}, {-210, "UTC-03:30"}, {0, "UTC+00:00"}, {345, "UTC+05:45"}};
+  for (const auto& o : offsets) {
+    info.utc_offset_minutes = o.offset;
+    EXPECT_EQ(report::SupportHeaderText(info),
+              std::string("Tavrin Port Check (tavrin-check.exe) 1.2.3, a 32-bit program\n"
+                          "Date: 2026-12-04 09:05:07 ") +
+                  o.shown +
+                  "\nWindows: 10.0 build 22631, 64-bit\n"
+                  "Command line: \"C:\\Tools\\tavrin-check.exe\" --port 2\n\n");
+  }
+}
+
+}  // namespace
