@@ -34,6 +34,22 @@ check_version=$(strings -el "$check" | grep -A1 -x FileVersion | sed -n 2p)
 strings -el "$check" | grep -qx 'Tavrin Port Check: shows why a modem-type device is or is not found' ||
   fail "tavrin-check.exe's version resource lacks its description"
 
+# Its window is a dialog resource, and every block of its string table is
+# there in English (1033) and German (1031).
+resources=$(llvm-readobj --coff-resources "$check" | awk '
+  /^  Type: / { type = $2 }
+  type == "STRINGTABLE" && /^    Name: / { block = $3 }
+  type == "STRINGTABLE" && /Language: / { languages[block] = languages[block] " " $3 }
+  type == "DIALOG" && /^    Name: / { print "dialog " $3 }
+  END { for (b in languages) print "strings " b languages[b] }')
+grep -q '^dialog ' <<<"$resources" || fail "tavrin-check.exe has no dialog resource"
+blocks=$(grep -c '^strings ' <<<"$resources" || true)
+[ "$blocks" -ge 1 ] || fail "tavrin-check.exe has no string table"
+if grep '^strings ' <<<"$resources" | grep -v ' 1031)' | grep -q . ||
+  grep '^strings ' <<<"$resources" | grep -v ' 1033)' | grep -q .; then
+  fail "tavrin-check.exe's string table is not whole in English and German: $resources"
+fi
+
 check_consumer "$prefix" "$work/consumer"
 expect_imports "$prefix/bin/tavrin-find.exe" "FindComDevice Init "
 
