@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   llvm lld wine wine32:i386 wine64 python3
   fpc fpc-source mono-mcs mono-utils
-  xvfb imagemagick x11-utils
+  xvfb imagemagick x11-utils xdotool
   osslsigncode openssl
 )
 

@@ -17,6 +17,15 @@
  *
  * Waits until the status line starts with TEXT, closes the window as its
  * close box would, prints the status line then and whether the window went.
+ *
+ *   check_reader --watch SECONDS
+ *
+ * Waits for the probe to end, prints the window's and its monitor's work
+ * area's rectangles and, for each button and label, whether its text fits
+ * it ("fits ID 1"), then "ready"; then for up to SECONDS prints each change
+ * of the control with the keyboard focus ("focus ID"), of the lookup's
+ * answer ("answer TEXT") and of the list's size ("list WIDTH HEIGHT"),
+ * while a test types; "closed 1" when the window goes.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -108,14 +117,103 @@ static int CloseDuring(const char* wanted) {
   return 0;
 }
 
+/* The probe has ended, in any language, when the progress bar is full and
+   Probe again is enabled again. */
+static int ProbeEnded(void) {
+  HWND progress = GetDlgItem(window, IDC_PROGRESS);
+  LRESULT full;
+  if (progress == NULL || !IsWindowEnabled(GetDlgItem(window, IDC_AGAIN))) return 0;
+  full = SendMessageA(progress, PBM_GETRANGE, FALSE, 0);
+  return full > 0 && SendMessageA(progress, PBM_GETPOS, 0, 0) == full;
+}
+
+static void PrintRect(const char* key, RECT r) {
+  printf("%s %ld %ld %ld %ld\n", key, r.left, r.top, r.right, r.bottom);
+}
+
+/* Whether the control's text, in its own font, fits inside it: buttons
+   keep a margin on each side. */
+static void PrintFits(int id, int margin) {
+  HWND control = GetDlgItem(window, id);
+  wchar_t text[256], shown[256];
+  int i, j = 0;
+  SIZE size = {0, 0};
+  RECT inside;
+  HDC dc;
+  HGDIOBJ old;
+  GetWindowTextW(control, text, 256);
+  for (i = 0; text[i] != 0; ++i) {
+    if (text[i] != L'&') shown[j++] = text[i];
+  }
+  shown[j] = 0;
+  GetClientRect(control, &inside);
+  dc = GetDC(control);
+  old = SelectObject(dc, (HGDIOBJ)SendMessageW(control, WM_GETFONT, 0, 0));
+  GetTextExtentPoint32W(dc, shown, j, &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  printf("fits %d %d %ld %ld\n", id, size.cx + 2 * margin <= inside.right, size.cx, inside.right);
+}
+
+static int Watch(int seconds) {
+  static const int buttons[] = {IDC_FIND, IDC_AGAIN, IDC_COPY, IDC_SAVE, IDC_CLOSE};
+  GUITHREADINFO gui;
+  MONITORINFO monitor;
+  RECT place;
+  char answer[2048], last_answer[2048] = "";
+  HWND last_focus = (HWND)-1;
+  long last_width = -1, last_height = -1;
+  DWORD thread;
+  int tries, i;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  GetWindowRect(window, &place);
+  PrintRect("window", place);
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  PrintRect("work", monitor.rcWork);
+  for (i = 0; i < (int)(sizeof buttons / sizeof buttons[0]); ++i) PrintFits(buttons[i], 4);
+  PrintFits(IDC_NAME_LABEL, 0);
+  printf("ready\n");
+  fflush(stdout);
+  thread = GetWindowThreadProcessId(window, NULL);
+  for (tries = 0; tries < seconds * 50 && IsWindow(window); ++tries) {
+    gui.cbSize = sizeof gui;
+    if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != last_focus) {
+      last_focus = gui.hwndFocus;
+      printf("focus %d\n", gui.hwndFocus ? GetDlgCtrlID(gui.hwndFocus) : 0);
+    }
+    answer[0] = '\0';
+    SendMessageA(GetDlgItem(window, IDC_ANSWER), WM_GETTEXT, sizeof answer, (LPARAM)answer);
+    if (strcmp(answer, last_answer) != 0) {
+      strcpy(last_answer, answer);
+      printf("answer %s\n", answer);
+    }
+    GetWindowRect(GetDlgItem(window, IDC_PORTS), &place);
+    if (place.right - place.left != last_width || place.bottom - place.top != last_height) {
+      last_width = place.right - place.left;
+      last_height = place.bottom - place.top;
+      printf("list %ld %ld\n", last_width, last_height);
+    }
+    fflush(stdout);
+    Sleep(20);
+  }
+  printf("closed %d\n", !IsWindow(window));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   HWND ports, status;
   DWORD process_id = 0;
   HANDLE process;
   char* remote;
-  char text[512];
   int row, tries;
   if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc < 4) return 2;
   window = WaitForWindow();
   if (window == NULL) {
@@ -123,19 +221,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   /* The window is found by its title as soon as it exists, which can be
-     before its controls do. The probe has ended, in any language, when
-     the progress bar is full and Probe again is enabled again. */
+     before its controls do. */
   for (tries = 0; tries < 1200; ++tries) {
-    HWND progress = GetDlgItem(window, IDC_PROGRESS);
     ports = GetDlgItem(window, IDC_PORTS);
     status = GetDlgItem(window, IDC_STATUS);
-    if (ports != NULL && progress != NULL && IsWindowEnabled(GetDlgItem(window, IDC_AGAIN))) {
-      const LRESULT full = SendMessageA(progress, PBM_GETRANGE, FALSE, 0);
-      if (full > 0 && SendMessageA(progress, PBM_GETPOS, 0, 0) == full) break;
-    }
+    if (ports != NULL && ProbeEnded()) break;
     Sleep(100);
   }
-  (void)text;
   PrintText("status", status);
   EnumChildWindows(window, PrintControl, 0);
 

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Tavrin Port Check by the keyboard, in German at 144 DPI (150 %), with real
+# keystrokes through XTest (xdotool): Tab through every control and back,
+# Shift+Tab the other way, Alt+N to the name box, Enter in the list doing
+# nothing and in the name box looking up, a resize growing the list, and
+# Esc closing. The window fits the work area and no button's text is cut.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/display.sh"
+e2e_start_display || exit 1
+trap 'e2e_end; e2e_stop_display' EXIT
+e2e_begin check_keyboard "2=modem:ACME V.92 Data/Fax Modem ACME56K"
+trap 'e2e_end; e2e_stop_display' EXIT
+e2e_set_dpi 144
+
+(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 wine tavrin-check.exe --port 2) \
+  >/dev/null 2>&1 &
+check=$!
+watch=$E2E_WORK/watch
+(cd "$E2E_WORK/bin" && wine check_reader.exe --watch 60) >"$watch.raw" 2>/dev/null &
+reader=$!
+for _ in $(seq 1 900); do
+  grep -q '^ready' "$watch.raw" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^ready' "$watch.raw" || e2e_fail "the window never got ready"
+id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
+[ -n "$id" ] || e2e_fail "no X window for Tavrin Port Check"
+xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+sleep 0.5
+
+keys() {
+  local key
+  for key in "$@"; do
+    xdotool key --window 0 "$key"
+    sleep 0.3
+  done
+}
+# Tab eight times comes back to the list; Shift+Tab eight times too.
+keys Tab Tab Tab Tab Tab Tab Tab Tab
+keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+keys alt+n
+# Enter in the list: no lookup.
+keys shift+Tab shift+Tab Return
+sleep 0.5
+# Enter in the name box: the lookup.
+keys alt+n
+xdotool type --delay 50 ACME56K
+keys Return
+sleep 0.5
+xdotool windowsize "$id" 1200 1000
+sleep 1.5
+keys shift+Tab shift+Tab Escape
+wait "$reader" || e2e_fail "check_reader exited with $?"
+for _ in $(seq 1 50); do
+  kill -0 "$check" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$check" 2>/dev/null && e2e_fail "tavrin-check is still running after Esc" && kill "$check"
+wait "$check" 2>/dev/null || true
+# The reader's ANSI text of German words is not UTF-8: the tests match
+# around the letters that differ.
+tr -d '\r' <"$watch.raw" | iconv -f latin1 -t utf-8 >"$watch"
+
+# The focus went list, port text, name, Find, the four buttons, list; back
+# the same way; Alt+N to the name; Shift+Tab twice to the list; Alt+N again.
+focus=$(awk '$1 == "focus" { printf "%s ", $2 }' "$watch")
+expected="101 102 105 1 109 110 111 2 101 2 111 110 109 1 105 102 101 105 102 101 105 "
+[ "${focus#"$expected"}" != "$focus" ] ||
+  e2e_fail "the focus went [$focus], expected [$expected...]"
+# Enter in the list left the answer as it was; Enter in the name box looked up.
+# (An empty answer is the window going.)
+answers=$(grep -c '^answer .' "$watch")
+[ "$answers" = 2 ] || e2e_fail "the answer changed $((answers - 1)) times, expected once: $(grep '^answer' "$watch" | tr '\n' '|')"
+e2e_expect_line '^answer FindComDevice\("ACME56K", 0\) antwortet 2: Ihr Programm findet dieses Gerät an COM2\. Nur COM2 wurde geprüft' "$watch"
+e2e_expect_line '^closed 1$' "$watch"
+
+# Within the work area, and every text whole.
+read -r _ left top right bottom < <(grep '^window ' "$watch")
+read -r _ work_left work_top work_right work_bottom < <(grep '^work ' "$watch")
+[ "$left" -ge "$work_left" ] && [ "$top" -ge "$work_top" ] && [ "$right" -le "$work_right" ] &&
+  [ "$bottom" -le "$work_bottom" ] ||
+  e2e_fail "the window ($left $top $right $bottom) is not within the work area ($work_left $work_top $work_right $work_bottom)"
+# At 144 DPI the window is larger than at 96: it was scaled, not left small.
+[ $((right - left)) -gt 700 ] || e2e_fail "the window is $((right - left)) pixels wide at 144 DPI"
+while read -r _ control fits wants has; do
+  [ "$fits" = 1 ] || e2e_fail "control $control's text needs $wants pixels and has $has"
+done < <(grep '^fits ' "$watch")
+[ "$(grep -c '^fits ' "$watch")" = 6 ] || e2e_fail "not every button was measured"
+
+# The resize grew the list both ways.
+read -r _ width_before height_before < <(grep '^list ' "$watch" | head -1)
+read -r _ width_after height_after < <(grep '^list ' "$watch" | tail -1)
+[ "$width_after" -gt "$width_before" ] && [ "$height_after" -gt "$height_before" ] ||
+  e2e_fail "the list went from ${width_before}x$height_before to ${width_after}x$height_after"
+e2e_stop_sim
+e2e_expect_settings
+e2e_finish
