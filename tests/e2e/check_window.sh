@@ -26,6 +26,10 @@ e2e_expect_line '^closed 1$' "$E2E_WORK/close"
 e2e_expect_commands 2 'AT AT&F2 ATI92 '
 e2e_expect_commands 5 ''
 
+# Another program holds a Tavrin.dll: the window names it above the list.
+(cd "$E2E_WORK/bin" && wine e2e_client.exe exit 90000) >/dev/null 2>&1 &
+holder=$!
+sleep 1
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
 check=$!
 e2e_read_check_window "$E2E_WORK/reader.raw" 4 2000 "$E2E_WORK/port-check.png" ||
@@ -40,35 +44,50 @@ if kill -0 "$check" 2>/dev/null; then
   kill "$check"
 fi
 wait "$check" || e2e_fail "tavrin-check exited with $?"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
 
 reader=$E2E_WORK/reader
 tr -d '\r' <"$E2E_WORK/reader.raw" >"$reader"
-e2e_expect_line '^status Done in [0-9]+ s: a device was found\.$' "$reader"
+e2e_expect_line '^status Done in [0-9]+ s\. Found ACME V\.92 Data/Fax Modem ACME56K on COM2\.$' "$reader"
 for control in 'SysListView32 101' 'Edit 102' 'Static 103' 'Edit 105' 'Button 1 &Find' \
   'msctls_progress32 107' 'Static 108 Done' 'Button 109 &Probe again' 'Button 110 &Copy report' \
   'Button 111 &Save report' 'Button 2 C&lose'; do
   grep -qi "^control $control" "$reader" || e2e_fail "no control $control: $(grep '^control' "$reader" | tr '\n' '|')"
 done
 e2e_expect_line '^rows 9$' "$reader"
-e2e_expect_line '^row COM1\|refused\|would not take the line settings \(GetCommState failed\)$' "$reader"
+e2e_expect_line '^row COM1\|not usable\|$' "$reader"
 e2e_expect_line '^row COM2\|found\|ACME V.92 Data/Fax Modem ACME56K$' "$reader"
-e2e_expect_line '^row COM5\|failed\|no OK after AT&F2 \(replied ERROR\)$' "$reader"
-e2e_expect_line '^detail COM5  failed$' "$reader"
+e2e_expect_line '^row COM5\|no modem reply\|no OK after AT&F2 \(replied ERROR\)$' "$reader"
+e2e_expect_line '^detail What to try: something is on this port, but it did not answer as a modem does\.' "$reader"
+e2e_expect_line '^COM5  failed$' "$reader"
 e2e_expect_line 'sent "AT&F2\\r", received "\\r\\nERROR\\r\\n" by [0-9]+ ms, then waited until [0-9]+ ms' "$reader"
-e2e_expect_line '^warning WARNING: COM10, COM12 exist on this machine but are never probed' "$reader"
-e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 2 \(COM2\)$' "$reader"
+e2e_expect_line '^warning Other programs have a Tavrin\.dll loaded: e2e_client\.exe \(process [0-9]+\)\. A program started now' "$reader"
+e2e_expect_line '^COM10, COM12 exist on this machine but are never probed' "$reader"
+e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 2: your program finds this device on COM2\.$' "$reader"
 e2e_expect_line '^closed 1$' "$reader"
 
-# The copied report is tavrin-probe's text for the same ports, timings aside,
-# and the count of other programs it could not look into, which depends on
-# what else runs at that moment.
+# The copied report opens with what support asks first and ends with the
+# lookup made in the window; between them it is tavrin-probe's text for the
+# same ports, timings aside, and the other programs and the count of those
+# it could not look into, which depend on what else runs at that moment.
 timings_aside() {
-  tr -d '\r' <"$1" | sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g' |
-    sed -E '/other running programs? (was|were) not looked into/d; /^ This 32-bit tavrin-probe/d'
+  tr -d '\r' <"$1" | sed '1s/^\xEF\xBB\xBF//' | awk 'NR == 1 && /^Tavrin Port Check / { skip = 1 }
+    skip { if ($0 == "") skip = 0; next } { print }' | sed '/^FindComDevice(/,$d' |
+    sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g' |
+    sed -E '/other running programs? (was|were) not looked into/d; /^ A 32-bit program cannot see/d' |
+    sed -E '/^Running programs that have a Tavrin.dll loaded:/,/^$/d; /^No running program has a Tavrin.dll/,/^$/d'
 }
 e2e_tool tavrin-probe.exe "$E2E_WORK/probe.txt" "$E2E_WORK/probe.err" || true
 clipboard=$WINEPREFIX/drive_c/clipboard.txt
 [ -s "$clipboard" ] || e2e_fail "Copy report put nothing on the clipboard"
+tr -d '\r' <"$clipboard" >"$E2E_WORK/clipboard"
+e2e_expect_line '^Tavrin Port Check [0-9]+\.[0-9]+\.[0-9]+ \(tavrin-check\.exe\), a (32|64)-bit program$' "$E2E_WORK/clipboard"
+e2e_expect_line '^Date: 20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC[+-][0-9]{2}:[0-9]{2}$' "$E2E_WORK/clipboard"
+e2e_expect_line '^Windows: [0-9]+\.[0-9]+ build [0-9]+, (32|64)-bit$' "$E2E_WORK/clipboard"
+e2e_expect_line '^Command line: .*tavrin-check\.exe' "$E2E_WORK/clipboard"
+e2e_expect_line '^  e2e_client\.exe \(process [0-9]+\): ' "$E2E_WORK/clipboard"
+e2e_expect_line '^FindComDevice\("\*ACME56K", 0\) answers 2 \(COM2\)$' "$E2E_WORK/clipboard"
 diff <(timings_aside "$clipboard") <(timings_aside "$E2E_WORK/probe.txt") >"$E2E_WORK/copy.diff" ||
   e2e_fail "the copied report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/copy.diff")"
 
@@ -82,8 +101,19 @@ status=0
 status=0
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe --save 'C:\saved.txt' --exit) >/dev/null 2>&1 || status=$?
 [ "$status" = 0 ] || e2e_fail "tavrin-check --save --exit exited with $status, expected 0"
+# UTF-8 with a byte-order mark, which Notepad reads right.
+[ "$(head -c 3 "$WINEPREFIX/drive_c/saved.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+  e2e_fail "the saved report does not start with a UTF-8 byte-order mark"
 diff <(timings_aside "$WINEPREFIX/drive_c/saved.txt") <(timings_aside "$E2E_WORK/probe.txt") \
   >"$E2E_WORK/save.diff" || e2e_fail "the saved report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/save.diff")"
+
+# A save that fails says why, on the script's stderr too, and exits 2.
+status=0
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe --port 2 --save 'C:\no such folder\r.txt' --exit) \
+  >/dev/null 2>"$E2E_WORK/save-failed.err" || status=$?
+[ "$status" = 2 ] || e2e_fail "a failed save exited with $status, expected 2"
+e2e_expect_line 'The report could not be saved to C:\\no such folder\\r\.txt: .+ \(3\)' \
+  "$E2E_WORK/save-failed.err"
 e2e_stop_sim
 
 # The screenshot shows something: not one flat colour.

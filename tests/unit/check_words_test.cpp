@@ -211,7 +211,8 @@ TEST_F(CheckWordsTest, WarningNamesEachProgramOnceAndThePortsAboveTheRange) {
 
 TEST(SupportHeaderTest, OpensTheReportWithWhatSupportAsksFirst) {
   report::SupportInfo info;
-  info.tool = "Tavrin Port Check (tavrin-check.exe)";
+  info.tool = "Tavrin Port Check";
+  info.program = "tavrin-check.exe";
   info.version = "1.2.3";
   info.year = 2026, info.month = 12, info.day = 4;
   info.hour = 9, info.minute = 5, info.second = 7;
@@ -226,7 +227,7 @@ TEST(SupportHeaderTest, OpensTheReportWithWhatSupportAsksFirst) {
   for (const auto& o : offsets) {
     info.utc_offset_minutes = o.offset;
     EXPECT_EQ(report::SupportHeaderText(info),
-              std::string("Tavrin Port Check (tavrin-check.exe) 1.2.3, a 32-bit program\n"
+              std::string("Tavrin Port Check 1.2.3 (tavrin-check.exe), a 32-bit program\n"
                           "Date: 2026-12-04 09:05:07 ") +
                   o.shown +
                   "\nWindows: 10.0 build 22631, 64-bit\n"

@@ -318,7 +318,8 @@ using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
 // What support asks first: which tool, when, on which Windows.
 report::SupportInfo GatherSupportInfo() {
   report::SupportInfo info;
-  info.tool = "Tavrin Port Check (tavrin-check.exe)";
+  info.tool = "Tavrin Port Check";
+  info.program = "tavrin-check.exe";
   info.version = TAVRIN_VERSION;
   SYSTEMTIME now;
   GetLocalTime(&now);

@@ -11,8 +11,8 @@ std::string SupportHeaderText(const SupportInfo& info) {
   std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d UTC%c%02d:%02d", info.year,
                 info.month, info.day, info.hour, info.minute, info.second,
                 info.utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
-  return info.tool + " " + info.version + ", a " + std::to_string(info.program_bits) +
-         "-bit program\n" + "Date: " + when + "\n" +
+  return info.tool + " " + info.version + " (" + info.program + "), a " +
+         std::to_string(info.program_bits) + "-bit program\n" + "Date: " + when + "\n" +
          "Windows: " + std::to_string(info.windows_major) + "." +
          std::to_string(info.windows_minor) + " build " + std::to_string(info.windows_build) +
          ", " + std::to_string(info.windows_bits) + "-bit\n" +

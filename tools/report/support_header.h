@@ -7,7 +7,8 @@
 namespace report {
 
 struct SupportInfo {
-  std::string tool;     // "Tavrin Port Check (tavrin-check.exe)"
+  std::string tool;     // "Tavrin Port Check"
+  std::string program;  // its file, "tavrin-check.exe"
   std::string version;  // TAVRIN_VERSION
   // Local time, and its offset from UTC in minutes (east positive).
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
