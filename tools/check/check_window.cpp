@@ -32,7 +32,6 @@ enum StatusIcon { kIconAbsent, kIconBusy, kIconRefused, kIconFailed, kIconFound,
 constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kClockTickMs = 250;
 constexpr int kBaseDpi = 96;
-constexpr int kPortCount = kLastPort - kFirstPort + 1;
 constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED, newer than the headers' target
 
 struct Window {
@@ -617,7 +616,6 @@ void SetUpList() {
     item.iImage = kIconAbsent;
     SendMessageW(window.ports, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
   }
-  static_assert(kPortCount == 9, "the list has a row for each port probed");
 }
 
 // The first size fits the work area of the monitor the dialog opens on,

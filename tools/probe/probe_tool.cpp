@@ -26,18 +26,18 @@ struct Options {
 };
 
 void Usage(std::FILE* to) {
-  std::fputs(
-      "usage: tavrin-probe [--port N] [--json] [NAME [INDEX]]\n"
-      "  Probes COM1 to COM9 exactly as Tavrin.dll does and shows, for each port,\n"
-      "  why a device is or is not found: the open, the settings found, every\n"
-      "  command with the reply as received, the record stored, the restore.\n"
-      "  --port N  probe only COMN (1 to 9)\n"
-      "  --json    one JSON object per line on stdout, nothing else\n"
-      "  NAME [INDEX]  also show what FindComDevice(NAME, INDEX) would answer;\n"
-      "                INDEX counts occurrences in the device list, from 0\n"
-      "exit status: 0 a device was found (with NAME: the lookup answered a port),\n"
-      "             1 otherwise, 2 bad arguments\n",
-      to);
+  std::fprintf(to,
+               "usage: tavrin-probe [--port N] [--json] [NAME [INDEX]]\n"
+               "  Probes COM%d to COM%d exactly as Tavrin.dll does and shows, for each port,\n"
+               "  why a device is or is not found: the open, the settings found, every\n"
+               "  command with the reply as received, the record stored, the restore.\n"
+               "  --port N  probe only COMn, n from %d to %d\n"
+               "  --json    one JSON object per line on stdout, nothing else\n"
+               "  NAME [INDEX]  also show what FindComDevice(NAME, INDEX) would answer;\n"
+               "                INDEX counts occurrences in the device list, from 0\n"
+               "exit status: 0 a device was found (with NAME: the lookup answered a port),\n"
+               "             1 otherwise, 2 bad arguments\n",
+               kFirstPort, kLastPort, kFirstPort, kLastPort);
 }
 
 bool ParseInt(const char* text, long low, long high, int* value) {

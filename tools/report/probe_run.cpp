@@ -8,6 +8,7 @@
 #include "lookup/search.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
+#include "probe/serial.h"
 #include "probe/timer_resolution.h"
 
 namespace report {
@@ -132,11 +133,24 @@ LookupAnswer LookUp(const ProbeRun& run, const char* name, int index) {
   return answer;
 }
 
+namespace {
+
+// Seconds of a duration in milliseconds, as "1.5" or "5".
+std::string Seconds(DWORD ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) text += "." + std::to_string(ms % 1000 / 100);
+  return text;
+}
+
+}  // namespace
+
 std::string HeaderText(int first, int last) {
-  return std::string("Probing ") +
-         (first == last ? "COM" + std::to_string(first) : "COM1 to COM9") +
-         " as Tavrin.dll does: 1.5 s per port, and up to 5 s more for each reply\n"
-         "that does not end in OK.\n\n";
+  const std::string range =
+      first == last ? "COM" + std::to_string(first)
+                    : "COM" + std::to_string(kFirstPort) + " to COM" + std::to_string(kLastPort);
+  return "Probing " + range + " as Tavrin.dll does: " + Seconds(kOpenPauseMs) +
+         " s per port, and up to " + Seconds(kPollIntervalMs * kMaxPolls) +
+         " s more for each reply\nthat does not end in OK.\n\n";
 }
 
 std::string TailText(const ProbeRun& run, const LookupAnswer* lookup) {

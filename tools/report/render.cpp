@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "probe/device_list.h"
 #include "probe/scan.h"
 
 namespace report {
@@ -257,8 +258,8 @@ std::vector<std::string> DeviceListRecords(const std::string& list) {
 
 std::string DeviceListText(const std::string& list) {
   if (list.empty()) return "device list: empty\n";
-  std::string out =
-      "device list (" + std::to_string(list.size()) + " of 2000 bytes), one record a line:\n";
+  std::string out = "device list (" + std::to_string(list.size()) + " of " +
+                    std::to_string(kDeviceListBytes) + " bytes), one record a line:\n";
   for (const std::string& record : DeviceListRecords(list))
     out += "  \"" + Visible(record) + "\"\n";
   return out;
@@ -266,7 +267,8 @@ std::string DeviceListText(const std::string& list) {
 
 std::string DeviceListJson(const std::string& list) {
   std::string out = "{\"device_list\": {\"bytes\": " + std::to_string(list.size()) +
-                    ", \"capacity\": 2000, \"text\": " + JsonString(list) + ", \"records\": [";
+                    ", \"capacity\": " + std::to_string(kDeviceListBytes) +
+                    ", \"text\": " + JsonString(list) + ", \"records\": [";
   const std::vector<std::string> records = DeviceListRecords(list);
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i > 0) out += ", ";
