@@ -23,6 +23,7 @@ using check_words::Format;
 using check_words::Number;
 using check_words::Text;
 using check_words::Widen;
+using check_words::WithCrLf;
 using check_words::Words;
 
 namespace {
@@ -350,16 +351,6 @@ report::SupportInfo GatherSupportInfo() {
   return info;
 }
 
-// Windows' text controls and files end lines with CR LF.
-std::wstring WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return Widen(out);
-}
-
 // Copy and Save give the same text: the header for support, the probe's
 // report, then each lookup made in the window.
 std::wstring WholeReport() {
@@ -511,7 +502,8 @@ void AskAndSave() {
 }
 
 void Find() {
-  if (!window.have_run) return;
+  // During a probe the list is being made anew: nothing to look up yet.
+  if (!window.have_run || window.probing) return;
   EndNotice();
   const int length = GetWindowTextLengthW(window.name);
   std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
@@ -694,12 +686,14 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case WM_SIZE:
       if (window.self != nullptr) Relayout();
       return TRUE;
-    case WM_GETMINMAXINFO:
-      if (window.self != nullptr) {
-        const SIZE smallest = SmallestWindow(hwnd, window.dpi);
-        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {smallest.cx, smallest.cy};
-      }
+    case WM_GETMINMAXINFO: {
+      // Sent before the dialog's first message too, when nothing is laid
+      // out yet: the system's limits serve then.
+      if (window.self == nullptr) return FALSE;
+      const SIZE smallest = SmallestWindow(hwnd, window.dpi);
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {smallest.cx, smallest.cy};
       return TRUE;
+    }
     case kDpiChangedMessage:
       OnDpiChanged(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return TRUE;

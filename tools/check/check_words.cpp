@@ -48,13 +48,25 @@ std::wstring Identity(const report::PortReport& port) {
   return line.empty() ? Text(IDS_EMPTY_IDENTITY) : Shortened(line);
 }
 
-std::wstring CrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
+struct StatusWords {
+  report::PortStatus status;
+  UINT label;   // in the list
+  UINT advice;  // in the port's text
+};
+
+constexpr StatusWords kStatusWords[] = {
+    {report::PortStatus::kAbsent, IDS_LABEL_ABSENT, IDS_ADVICE_ABSENT},
+    {report::PortStatus::kBusy, IDS_LABEL_BUSY, IDS_ADVICE_BUSY},
+    {report::PortStatus::kRefused, IDS_LABEL_REFUSED, IDS_ADVICE_REFUSED},
+    {report::PortStatus::kFailed, IDS_LABEL_FAILED, IDS_ADVICE_FAILED},
+    {report::PortStatus::kFound, IDS_LABEL_FOUND, IDS_ADVICE_FOUND},
+};
+
+const StatusWords* WordsOf(report::PortStatus status) {
+  for (const StatusWords& words : kStatusWords) {
+    if (words.status == status) return &words;
   }
-  return Widen(out);
+  return nullptr;
 }
 
 }  // namespace
@@ -81,6 +93,15 @@ std::wstring Format(UINT id, std::initializer_list<DWORD_PTR> inserts) {
   return length > 0 ? std::wstring(text, length) : pattern;
 }
 
+std::wstring WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return Widen(out);
+}
+
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
@@ -92,35 +113,13 @@ std::wstring Widen(const std::string& text) {
 }
 
 std::wstring StatusLabel(report::PortStatus status) {
-  switch (status) {
-    case report::PortStatus::kAbsent:
-      return Text(IDS_LABEL_ABSENT);
-    case report::PortStatus::kBusy:
-      return Text(IDS_LABEL_BUSY);
-    case report::PortStatus::kRefused:
-      return Text(IDS_LABEL_REFUSED);
-    case report::PortStatus::kFailed:
-      return Text(IDS_LABEL_FAILED);
-    case report::PortStatus::kFound:
-      return Text(IDS_LABEL_FOUND);
-  }
-  return std::wstring();
+  const StatusWords* words = WordsOf(status);
+  return words != nullptr ? Text(words->label) : std::wstring();
 }
 
 std::wstring StatusAdvice(report::PortStatus status) {
-  switch (status) {
-    case report::PortStatus::kAbsent:
-      return Text(IDS_ADVICE_ABSENT);
-    case report::PortStatus::kBusy:
-      return Text(IDS_ADVICE_BUSY);
-    case report::PortStatus::kRefused:
-      return Text(IDS_ADVICE_REFUSED);
-    case report::PortStatus::kFailed:
-      return Text(IDS_ADVICE_FAILED);
-    case report::PortStatus::kFound:
-      return Text(IDS_ADVICE_FOUND);
-  }
-  return std::wstring();
+  const StatusWords* words = WordsOf(status);
+  return words != nullptr ? Text(words->advice) : std::wstring();
 }
 
 std::wstring PortLine(const report::PortReport& port) {
@@ -150,7 +149,7 @@ std::wstring PortLine(const report::PortReport& port) {
 std::wstring PortPane(const report::PortReport& port) {
   std::wstring pane = StatusAdvice(port.status) + L"\r\n\r\n";
   if (!port.restored) pane += Text(IDS_ADVICE_NOT_RESTORED) + L"\r\n\r\n";
-  return pane + Text(IDS_DETAIL_HEADING) + L"\r\n" + CrLf(report::PortText(port));
+  return pane + Text(IDS_DETAIL_HEADING) + L"\r\n" + WithCrLf(report::PortText(port));
 }
 
 std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {

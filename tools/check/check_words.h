@@ -29,6 +29,9 @@ inline DWORD_PTR Words(const std::wstring& text) {
 // The report engine's text, in the ANSI code page as the engine and the
 // library have it.
 std::wstring Widen(const std::string& text);
+// The same, with its lines ended in CR LF as Windows' text controls, the
+// clipboard and Notepad want them.
+std::wstring WithCrLf(const std::string& text);
 
 // The plain-words label of a status, for the list.
 std::wstring StatusLabel(report::PortStatus status);
