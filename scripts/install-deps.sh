@@ -10,7 +10,7 @@ packages=(
   llvm lld wine wine32:i386 wine64 python3
   fpc fpc-source mono-mcs mono-utils
   xvfb imagemagick x11-utils xdotool
-  osslsigncode openssl
+  osslsigncode openssl locales
 )
 
 missing=()
@@ -18,7 +18,21 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The German locale: Wine runs a program in German under LANG=de_DE.UTF-8
+# only when the system has that locale, and Port Check's German is tested so.
+german_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "generating the de_DE.UTF-8 locale needs root" >&2
+    return 1
+  fi
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  german_locale
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "installing ${missing[*]} needs root" >&2
@@ -29,3 +43,4 @@ export DEBIAN_FRONTEND=noninteractive
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 apt-get update -q
 apt-get install -y -q "${missing[@]}"
+german_locale

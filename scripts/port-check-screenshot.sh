@@ -29,7 +29,7 @@ picture() {
     holder=$!
     sleep 2
   fi
-  (cd "$E2E_WORK/bin" && LANG=$2 LC_ALL=$2 wine tavrin-check.exe) >/dev/null 2>&1 &
+  (cd "$E2E_WORK/bin" && LANG=$2 wine tavrin-check.exe) >/dev/null 2>&1 &
   local check=$!
   # The reader waits for the probe to end and selects COM5, whose text then
   # shows; the picture is taken while it holds.

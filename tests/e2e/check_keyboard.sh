@@ -12,7 +12,7 @@ e2e_begin check_keyboard "2=modem:ACME V.92 Data/Fax Modem ACME56K"
 trap 'e2e_end; e2e_stop_display' EXIT
 e2e_set_dpi 144
 
-(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 wine tavrin-check.exe --port 2) \
+(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) \
   >/dev/null 2>&1 &
 check=$!
 watch=$E2E_WORK/watch
