@@ -34,6 +34,9 @@ constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kClockTickMs = 250;
 constexpr int kBaseDpi = 96;
 constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED, newer than the headers' target
+// Posted to itself, after the dialog manager's own work on a DPI change;
+// above the worker's messages.
+constexpr UINT kAfterDpiChangeMessage = WM_APP + 16;
 
 struct Window {
   HWND self = nullptr;
@@ -41,6 +44,7 @@ struct Window {
   HWND answer = nullptr, progress = nullptr, status = nullptr, close = nullptr;
   HIMAGELIST icons = nullptr;
   int dpi = kBaseDpi;
+  RECT suggested = {};  // for the window by the last DPI change
   CheckOptions options;
   bool probing = false;
   bool closing = false;  // close asked during a probe: ends after this port
@@ -657,12 +661,26 @@ void OnInitDialog(HWND hwnd) {
   BeginProbe();
 }
 
+// Per-Monitor v2 dialog scaling: the dialog manager resizes the dialog to
+// the suggested rectangle and rescales its fonts and controls once this
+// message is left to it; the anchors follow afterwards.
 void OnDpiChanged(int dpi, const RECT* suggested) {
   window.dpi = dpi;
-  SetWindowPos(window.self, nullptr, suggested->left, suggested->top,
-               suggested->right - suggested->left, suggested->bottom - suggested->top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  window.suggested = *suggested;
   ApplyDpiResources();
+  PostMessageW(window.self, kAfterDpiChangeMessage, 0, 0);
+}
+
+// Windows before Per-Monitor v2 leave the size to the dialog itself.
+void AfterDpiChange() {
+  RECT now;
+  GetWindowRect(window.self, &now);
+  const RECT& wanted = window.suggested;
+  if (now.right - now.left != wanted.right - wanted.left ||
+      now.bottom - now.top != wanted.bottom - wanted.top) {
+    SetWindowPos(window.self, nullptr, wanted.left, wanted.top, wanted.right - wanted.left,
+                 wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Relayout();
 }
 
@@ -696,6 +714,9 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     }
     case kDpiChangedMessage:
       OnDpiChanged(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      return FALSE;  // the dialog manager's scaling follows
+    case kAfterDpiChangeMessage:
+      AfterDpiChange();
       return TRUE;
     case WM_TIMER:
       ShowClock();
