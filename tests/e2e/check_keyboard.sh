@@ -2,7 +2,8 @@
 # Tavrin Port Check by the keyboard, in German at 144 DPI (150 %), with real
 # keystrokes through XTest (xdotool): Tab through every control and back,
 # Shift+Tab the other way, Alt+N to the name box, Enter in the list doing
-# nothing and in the name box looking up, a resize growing the list, and
+# nothing and in the name box looking up, a DPI change and a resize laying
+# the window out anew, and
 # Esc closing. The window fits the work area and no button's text is cut.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/display.sh"
@@ -46,6 +47,13 @@ sleep 0.5
 keys alt+n
 xdotool type --delay 50 ACME56K
 keys Return
+sleep 0.5
+# Moved to a monitor of 120 DPI: the window takes the size Windows suggests
+# and lays itself out for it (Wine leaves that to the window, as Windows
+# before Per-Monitor v2 does); then a resize by hand.
+(cd "$E2E_WORK/bin" && wine check_reader.exe --dpi-change 120) >"$E2E_WORK/dpi.raw" 2>/dev/null ||
+  e2e_fail "check_reader --dpi-change exited with $?"
+xdotool windowfocus "$id" 2>/dev/null || true
 sleep 0.5
 xdotool windowsize "$id" 1200 1000
 sleep 1.5
@@ -92,6 +100,14 @@ read -r _ width_before height_before < <(grep '^list ' "$watch" | head -1)
 read -r _ width_after height_after < <(grep '^list ' "$watch" | tail -1)
 [ "$width_after" -gt "$width_before" ] && [ "$height_after" -gt "$height_before" ] ||
   e2e_fail "the list went from ${width_before}x$height_before to ${width_after}x$height_after"
+tr -d '\r' <"$E2E_WORK/dpi.raw" >"$E2E_WORK/dpi"
+read -r _ s_left s_top s_right s_bottom < <(grep '^suggested ' "$E2E_WORK/dpi")
+read -r _ d_left d_top d_right d_bottom < <(grep '^window ' "$E2E_WORK/dpi")
+[ "$((d_right - d_left))x$((d_bottom - d_top))" = "$((s_right - s_left))x$((s_bottom - s_top))" ] ||
+  e2e_fail "after the DPI change the window is $d_left $d_top $d_right $d_bottom, suggested $s_left $s_top $s_right $s_bottom"
+read -r _ dpi_width dpi_height < <(grep '^list ' "$E2E_WORK/dpi")
+[ "$dpi_width" -lt "$width_before" ] && [ "$dpi_height" -lt "$height_before" ] ||
+  e2e_fail "after the DPI change the list is ${dpi_width}x$dpi_height, before ${width_before}x$height_before"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

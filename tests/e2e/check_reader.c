@@ -26,6 +26,13 @@
  * of the control with the keyboard focus ("focus ID"), of the lookup's
  * answer ("answer TEXT") and of the list's size ("list WIDTH HEIGHT"),
  * while a test types; "closed 1" when the window goes.
+ *
+ *   check_reader --dpi-change DPI
+ *
+ * Tells the window, as Windows does when it moves to a monitor of another
+ * DPI, that the DPI is now DPI, with a suggested rectangle scaled from its
+ * own; prints "suggested L T R B", then "window L T R B" and "list WIDTH
+ * HEIGHT" once the window has followed.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -206,6 +213,50 @@ static int Watch(int seconds) {
   return 0;
 }
 
+static int DpiChange(int dpi) {
+  RECT place, suggested;
+  HDC screen;
+  HANDLE process;
+  DWORD process_id = 0;
+  SIZE_T moved = 0;
+  char* remote;
+  int old_dpi;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  screen = GetDC(NULL);
+  old_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(NULL, screen);
+  GetWindowRect(window, &place);
+  suggested.left = place.left / 2;
+  suggested.top = place.top / 2;
+  suggested.right = suggested.left + MulDiv(place.right - place.left, dpi, old_dpi);
+  suggested.bottom = suggested.top + MulDiv(place.bottom - place.top, dpi, old_dpi);
+  PrintRect("suggested", suggested);
+  /* The rectangle lives in the window's process, as when Windows sends the
+     message: its pointer is not marshalled between processes. */
+  GetWindowThreadProcessId(window, &process_id);
+  process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+  remote = process ? (char*)VirtualAllocEx(process, NULL, 4096, MEM_COMMIT, PAGE_READWRITE) : NULL;
+  if (remote == NULL) {
+    printf("no_remote_memory %lu\n", GetLastError());
+    return 1;
+  }
+  WriteProcessMemory(process, remote, &suggested, sizeof suggested, &moved);
+  SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), (LPARAM)remote);
+  Sleep(1000);
+  GetWindowRect(window, &place);
+  PrintRect("window", place);
+  GetWindowRect(GetDlgItem(window, IDC_PORTS), &place);
+  printf("list %ld %ld\n", place.right - place.left, place.bottom - place.top);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   HWND ports, status;
   DWORD process_id = 0;
@@ -214,6 +265,7 @@ int main(int argc, char** argv) {
   int row, tries;
   if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
+  if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
   if (argc < 4) return 2;
   window = WaitForWindow();
   if (window == NULL) {
