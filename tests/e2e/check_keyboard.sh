@@ -3,8 +3,8 @@
 # keystrokes through XTest (xdotool): Tab through every control and back,
 # Shift+Tab the other way, Alt+N to the name box, Enter in the list doing
 # nothing and in the name box looking up, a DPI change and a resize laying
-# the window out anew, and
-# Esc closing. The window fits the work area and no button's text is cut.
+# the window out anew, and Esc closing. The window fits the work area and no
+# button's text is cut.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/display.sh"
 e2e_start_display || exit 1
