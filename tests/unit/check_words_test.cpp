@@ -202,9 +202,10 @@ TEST_F(CheckWordsTest, WarningNamesEachProgramOnceAndThePortsAboveTheRange) {
                        0),
             0u)
       << text;
-  EXPECT_NE(text.find(L"ask its maker to call Init.\r\nCOM12 exists on this machine but is never "
-                      L"probed: Tavrin looks only at COM1 to COM9."),
-            std::wstring::npos)
+  EXPECT_NE(
+      text.find(L"ask its maker to call Init.\r\n\r\nCOM12 exists on this machine but is never "
+                L"probed: Tavrin looks only at COM1 to COM9."),
+      std::wstring::npos)
       << text;
   EXPECT_EQ(check_words::WarningText(report::ProbeRun{}), L"");
 }

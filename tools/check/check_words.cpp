@@ -202,7 +202,8 @@ std::wstring WarningText(const report::ProbeRun& run) {
     for (const std::string& port : run.outside_range) {
       ports += (ports.empty() ? L"" : separator) + Widen(port);
     }
-    if (!text.empty()) text += L"\r\n";
+    // A paragraph of its own.
+    if (!text.empty()) text += L"\r\n\r\n";
     text += Format(run.outside_range.size() == 1 ? IDS_OUTSIDE_ONE : IDS_OUTSIDE_MORE,
                    {Words(ports), Number(kFirstPort), Number(kLastPort)});
   }
