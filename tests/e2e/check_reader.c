@@ -213,11 +213,25 @@ static int Watch(int seconds) {
   return 0;
 }
 
+/* A page in the window's process, for what a message's pointer points to:
+   pointers are not marshalled between processes. Null, said why, when it
+   cannot be had. */
+static char* RemoteMemory(HANDLE* process) {
+  DWORD process_id = 0;
+  char* remote;
+  GetWindowThreadProcessId(window, &process_id);
+  *process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+  remote =
+      *process ? (char*)VirtualAllocEx(*process, NULL, 4096, MEM_COMMIT, PAGE_READWRITE) : NULL;
+  if (remote == NULL) printf("no_remote_memory %lu\n", GetLastError());
+  return remote;
+}
+
 static int DpiChange(int dpi) {
   RECT place, suggested;
   HDC screen;
   HANDLE process;
-  DWORD process_id = 0;
   SIZE_T moved = 0;
   char* remote;
   int old_dpi;
@@ -237,14 +251,8 @@ static int DpiChange(int dpi) {
   PrintRect("suggested", suggested);
   /* The rectangle lives in the window's process, as when Windows sends the
      message: its pointer is not marshalled between processes. */
-  GetWindowThreadProcessId(window, &process_id);
-  process =
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
-  remote = process ? (char*)VirtualAllocEx(process, NULL, 4096, MEM_COMMIT, PAGE_READWRITE) : NULL;
-  if (remote == NULL) {
-    printf("no_remote_memory %lu\n", GetLastError());
-    return 1;
-  }
+  remote = RemoteMemory(&process);
+  if (remote == NULL) return 1;
   WriteProcessMemory(process, remote, &suggested, sizeof suggested, &moved);
   SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), (LPARAM)remote);
   Sleep(1000);
@@ -259,7 +267,6 @@ static int DpiChange(int dpi) {
 
 int main(int argc, char** argv) {
   HWND ports, status;
-  DWORD process_id = 0;
   HANDLE process;
   char* remote;
   int row, tries;
@@ -283,14 +290,8 @@ int main(int argc, char** argv) {
   PrintText("status", status);
   EnumChildWindows(window, PrintControl, 0);
 
-  GetWindowThreadProcessId(window, &process_id);
-  process =
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
-  remote = process ? (char*)VirtualAllocEx(process, NULL, 4096, MEM_COMMIT, PAGE_READWRITE) : NULL;
-  if (remote == NULL) {
-    printf("no_remote_memory %lu\n", GetLastError());
-    return 1;
-  }
+  remote = RemoteMemory(&process);
+  if (remote == NULL) return 1;
   printf("rows %d\n", (int)SendMessageA(ports, LVM_GETITEMCOUNT, 0, 0));
   for (row = 0; row < (int)SendMessageA(ports, LVM_GETITEMCOUNT, 0, 0); ++row) {
     char port[64], state[64], device[512];

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "probe/scan.h"
 #include "tavrin.h"
 #include "tools/check/check_layout.h"
+#include "tools/check/check_output.h"
 #include "tools/check/check_words.h"
 #include "tools/check/check_worker.h"
 #include "tools/check/dialog_font.h"
@@ -317,44 +317,6 @@ void ShowSelectedPort() {
   }
 }
 
-using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
-
-// What support asks first: which tool, when, on which Windows.
-report::SupportInfo GatherSupportInfo() {
-  report::SupportInfo info;
-  info.tool = "Tavrin Port Check";
-  info.program = "tavrin-check.exe";
-  info.version = TAVRIN_VERSION;
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  info.year = now.wYear, info.month = now.wMonth, info.day = now.wDay;
-  info.hour = now.wHour, info.minute = now.wMinute, info.second = now.wSecond;
-  TIME_ZONE_INFORMATION zone;
-  const DWORD which = GetTimeZoneInformation(&zone);
-  LONG bias = zone.Bias;
-  if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
-  if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
-  if (which == TIME_ZONE_ID_INVALID) bias = 0;
-  info.utc_offset_minutes = -static_cast<int>(bias);  // Bias is UTC minus local time
-  // GetVersionEx answers what the program's manifest claims to know;
-  // RtlGetVersion the version that runs.
-  OSVERSIONINFOW version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-  const auto rtl_get_version = reinterpret_cast<RtlGetVersionCall>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-  if (rtl_get_version != nullptr && rtl_get_version(&version) == 0) {
-    info.windows_major = version.dwMajorVersion;
-    info.windows_minor = version.dwMinorVersion;
-    info.windows_build = version.dwBuildNumber;
-  }
-  info.program_bits = sizeof(void*) * 8;
-  BOOL wow64 = FALSE;
-  info.windows_bits =
-      info.program_bits == 64 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? 64 : 32;
-  info.command_line = GetCommandLineA();
-  return info;
-}
-
 // Copy and Save give the same text: the header for support, the probe's
 // report, then each lookup made in the window.
 std::wstring WholeReport() {
@@ -369,114 +331,15 @@ std::wstring WholeReport() {
   return WithCrLf(text);
 }
 
-// The system's words for an error, in the user's language.
-std::wstring ErrorWords(DWORD error) {
-  wchar_t text[512];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, text, sizeof text / sizeof text[0], nullptr);
-  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
-                        text[length - 1] == L' ' || text[length - 1] == L'.')) {
-    --length;
-  }
-  if (length == 0) return L"(" + std::to_wstring(error) + L")";
-  return std::wstring(text, length) + L" (" + std::to_wstring(error) + L")";
-}
-
-// Writes the report as UTF-8 with a byte-order mark, which Notepad reads
-// right. 0 when it was saved, else the error.
-DWORD SaveReport(const std::wstring& path) {
-  const std::wstring text = WholeReport();
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string utf8 = "\xEF\xBB\xBF";
-  const std::size_t start = utf8.size();
-  utf8.resize(start + static_cast<std::size_t>(bytes > 0 ? bytes : 0));
-  if (bytes > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[start],
-                        bytes, nullptr, nullptr);
-  }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD written = 0;
-  DWORD error = 0;
-  if (!WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr)) {
-    error = GetLastError();
-  } else if (written != utf8.size()) {
-    error = ERROR_DISK_FULL;
-  }
-  if (!CloseHandle(file) && error == 0) error = GetLastError();
-  return error;
-}
-
-// A script's stderr, when it has one: the handle it was started with, or
-// the console of the program that started it.
-void TellStderr(const std::wstring& text) {
-  const std::wstring line = text + L"\r\n";
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  DWORD done = 0;
-  if (err != nullptr && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN) {
-    if (GetConsoleMode(err, &mode)) {
-      WriteConsoleW(err, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr);
-      return;
-    }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) {
-      WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &utf8[0], bytes,
-                          nullptr, nullptr);
-    }
-    WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &done, nullptr);
-    return;
-  }
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  HANDLE console =
-      CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (console != INVALID_HANDLE_VALUE) {
-    WriteConsoleW(console, line.c_str(), static_cast<DWORD>(line.size()), &done, nullptr);
-    CloseHandle(console);
-  }
-  FreeConsole();
-}
-
 void CopyReport() {
-  const std::wstring text = WholeReport();
-  DWORD error = 0;
-  if (OpenClipboard(window.self)) {
-    EmptyClipboard();
-    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (memory == nullptr) {
-      error = GetLastError();
-    } else {
-      std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-      GlobalUnlock(memory);
-      // The clipboard owns the memory once it has taken it.
-      if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
-        error = GetLastError();
-        GlobalFree(memory);
-      }
-    }
-    CloseClipboard();
-  } else {
-    error = GetLastError();
-  }
-  ShowNotice(error == 0 ? Text(IDS_COPIED) : Format(IDS_COPY_FAILED, {Words(ErrorWords(error))}));
-}
-
-std::wstring DocumentsFolder() {
-  wchar_t path[MAX_PATH] = {};
-  if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
-    return std::wstring();
-  }
-  return path;
+  const DWORD error = PutOnClipboard(window.self, WholeReport());
+  ShowNotice(error == 0 ? Text(IDS_COPIED)
+                        : Format(IDS_COPY_FAILED, {Words(SystemErrorWords(error))}));
 }
 
 void ShowSaved(const std::wstring& path, DWORD error) {
   ShowNotice(error == 0 ? Format(IDS_SAVED, {Words(path)})
-                        : Format(IDS_SAVE_FAILED, {Words(path), Words(ErrorWords(error))}));
+                        : Format(IDS_SAVE_FAILED, {Words(path), Words(SystemErrorWords(error))}));
 }
 
 void AskAndSave() {
@@ -502,7 +365,7 @@ void AskAndSave() {
   dialog.lpstrDefExt = L"txt";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
-  ShowSaved(path, SaveReport(path));
+  ShowSaved(path, WriteUtf8File(path, WholeReport()));
 }
 
 void Find() {
@@ -559,13 +422,13 @@ void OnProbeDone(report::ProbeRun* run) {
   SetText(window.status, window.done_line);
   EnableForProbe(false);
   if (!window.options.save_to.empty()) {
-    const DWORD error = SaveReport(window.options.save_to);
+    const DWORD error = WriteUtf8File(window.options.save_to, WholeReport());
     if (error != 0) {
       ShowSaved(window.options.save_to, error);
       window.exit_status = kExitSaveFailed;
       if (window.options.exit_when_done) {
-        TellStderr(
-            Format(IDS_SAVE_FAILED, {Words(window.options.save_to), Words(ErrorWords(error))}));
+        TellStderr(Format(IDS_SAVE_FAILED,
+                          {Words(window.options.save_to), Words(SystemErrorWords(error))}));
       }
     }
   }
