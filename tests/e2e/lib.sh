@@ -112,8 +112,16 @@ e2e_begin() {
   done
   e2e_set_ports "$WINEPREFIX" "$E2E_WORK/ports"
   # Starting Wine once lets it lay out the COM links, checked before any
-  # program of ours opens a port.
+  # program of ours opens a port. Its mount manager lays them out beside
+  # the program started, so on a loaded machine they can come a moment
+  # after it has ended.
   wine cmd /c exit >/dev/null 2>&1 || true
+  tries=0
+  until e2e_check_links "$WINEPREFIX" "$E2E_WORK/ports" >/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || break
+    sleep 0.1
+  done
   e2e_check_links "$WINEPREFIX" "$E2E_WORK/ports" || exit 1
 }
 
