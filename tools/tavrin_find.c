@@ -86,8 +86,9 @@ static void NameProgramsWithTavrin(void) {
   CloseHandle(processes);
   if (named) {
     fputs(
-        "  A program started while one of these runs shares its scan. Close these\n"
-        "  programs and start yours again, or ask its maker to call Init.\n",
+        "  A program that loads the same file while one of these runs shares its\n"
+        "  scan. Close these programs and start yours again, or ask its maker to\n"
+        "  call Init.\n",
         stderr);
   }
 }

@@ -146,8 +146,9 @@ TEST_F(FindToolTest, NoMatchSaysSoWithStatus1AndTheHintThatFitsTheWait) {
   const std::string holders =
       "  Running programs that have a Tavrin.dll loaded:\n"
       "    modem-app.exe (process 77): C:\\Apps\\Tavrin.dll\n"
-      "  A program started while one of these runs shares its scan. Close these\n"
-      "  programs and start yours again, or ask its maker to call Init.\n";
+      "  A program that loads the same file while one of these runs shares its\n"
+      "  scan. Close these programs and start yours again, or ask its maker to\n"
+      "  call Init.\n";
   fake::SetProcesses({{77, "modem-app.exe", {"C:\\Apps\\Tavrin.dll"}},
                       {78, "editor.exe", {"C:\\Windows\\system32\\kernel32.dll"}},
                       {fake::kOwnProcessId, "tavrin-find.exe", {"C:\\Kit\\TAVRIN.DLL"}}});
