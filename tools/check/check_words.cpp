@@ -1,5 +1,6 @@
 #include "tools/check/check_words.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "probe/scan.h"
@@ -178,8 +179,9 @@ std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& an
   } else {
     line = Format(IDS_LOOKUP_NONE, {Words(name), Words(Widen(answer.pattern))});
   }
-  if (answer.only_port != 0)
+  if (answer.only_port != 0) {
     line = Format(IDS_LOOKUP_ONE_PORT, {Words(line), Number(answer.only_port)});
+  }
   return line;
 }
 
@@ -188,12 +190,14 @@ std::wstring WarningText(const report::ProbeRun& run) {
   const std::wstring separator = Text(IDS_LIST_SEPARATOR);
   if (!run.copies.copies.empty()) {
     std::wstring programs;
+    std::vector<DWORD> named;
     for (const report::LoadedCopy& copy : run.copies.copies) {
-      const std::wstring item = Format(
-          IDS_COPY_ITEM, {Words(Widen(copy.program)), Number(static_cast<int>(copy.process_id))});
       // A program with two copies loaded is named once.
-      if (programs.find(item) != std::wstring::npos) continue;
-      programs += (programs.empty() ? L"" : separator) + item;
+      if (std::find(named.begin(), named.end(), copy.process_id) != named.end()) continue;
+      named.push_back(copy.process_id);
+      programs += (programs.empty() ? L"" : separator) +
+                  Format(IDS_COPY_ITEM,
+                         {Words(Widen(copy.program)), Number(static_cast<int>(copy.process_id))});
     }
     text = Format(IDS_COPIES_WARNING, {Words(programs)});
   }
