@@ -99,7 +99,7 @@ void ApplyLayout(HWND dialog, int dpi, int warning_height) {
   InvalidateRect(dialog, nullptr, TRUE);
 }
 
-SIZE SmallestWindow(HWND /*dialog*/, int dpi) {
+SIZE SmallestWindow(int dpi) {
   // Half the list's and the port's text's height may go, and a quarter of
   // an eighth of the width: the four buttons still fit in a row.
   const RECT ports = PlaceOf(IDC_PORTS);

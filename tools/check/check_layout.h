@@ -14,4 +14,4 @@ void RecordLayout(HWND dialog, int dpi);
 // with 0 the warning is hidden and its place given to the list.
 void ApplyLayout(HWND dialog, int dpi, int warning_height);
 // The smallest window size that keeps every control usable, at dpi.
-SIZE SmallestWindow(HWND dialog, int dpi);
+SIZE SmallestWindow(int dpi);

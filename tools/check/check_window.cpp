@@ -337,9 +337,13 @@ void CopyReport() {
                         : Format(IDS_COPY_FAILED, {Words(SystemErrorWords(error))}));
 }
 
-void ShowSaved(const std::wstring& path, DWORD error) {
-  ShowNotice(error == 0 ? Format(IDS_SAVED, {Words(path)})
-                        : Format(IDS_SAVE_FAILED, {Words(path), Words(SystemErrorWords(error))}));
+// Says how the save went, and returns the words.
+std::wstring ShowSaved(const std::wstring& path, DWORD error) {
+  const std::wstring words =
+      error == 0 ? Format(IDS_SAVED, {Words(path)})
+                 : Format(IDS_SAVE_FAILED, {Words(path), Words(SystemErrorWords(error))});
+  ShowNotice(words);
+  return words;
 }
 
 void AskAndSave() {
@@ -424,12 +428,9 @@ void OnProbeDone(report::ProbeRun* run) {
   if (!window.options.save_to.empty()) {
     const DWORD error = WriteUtf8File(window.options.save_to, WholeReport());
     if (error != 0) {
-      ShowSaved(window.options.save_to, error);
+      const std::wstring words = ShowSaved(window.options.save_to, error);
       window.exit_status = kExitSaveFailed;
-      if (window.options.exit_when_done) {
-        TellStderr(Format(IDS_SAVE_FAILED,
-                          {Words(window.options.save_to), Words(SystemErrorWords(error))}));
-      }
+      if (window.options.exit_when_done) TellStderr(words);
     }
   }
   if (window.options.exit_when_done) DestroyWindow(window.self);
@@ -571,7 +572,7 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       // Sent before the dialog's first message too, when nothing is laid
       // out yet: the system's limits serve then.
       if (window.self == nullptr) return FALSE;
-      const SIZE smallest = SmallestWindow(hwnd, window.dpi);
+      const SIZE smallest = SmallestWindow(window.dpi);
       reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {smallest.cx, smallest.cy};
       return TRUE;
     }
