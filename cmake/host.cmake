@@ -128,11 +128,12 @@ if(TAVRIN_E2E)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
       init_during_scan free_during_scan exit_during_scan exit_hands_over own_copies
-      init_races_lookups lock_security find_tool probe_tool check_window check_keyboard soak)
+      init_races_lookups lock_security find_tool probe_tool check_window check_keyboard try_script soak)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
-  # Twenty scans one after the other, in a dozen processes at once.
-  set_tests_properties(e2e_soak PROPERTIES TIMEOUT 900)
+  # Twenty scans one after the other, in a dozen processes at once: the
+  # longest scenario, so it starts first (ctest runs the costliest first).
+  set_tests_properties(e2e_soak PROPERTIES TIMEOUT 900 COST 1000)
   if(TAVRIN_E2E_WINEARCH STREQUAL "win32")
     # The release of both architectures, built twice and signed once; its
     # signed 32-bit programs run in the 32-bit prefix.
@@ -140,7 +141,7 @@ if(TAVRIN_E2E)
       COMMAND ${e2e_env} E2E_BIN=${TAVRIN_WINDOWS_BUILD}
         bash ${PROJECT_SOURCE_DIR}/tests/release/check_release.sh ${PROJECT_SOURCE_DIR})
     set_tests_properties(e2e_release PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e
-      TIMEOUT 1200)
+      TIMEOUT 1200 COST 500)
   endif()
   if(TAVRIN_E2E_WINEARCH STREQUAL "win64")
     # Debian's fpc builds 64-bit Windows programs only.

@@ -142,6 +142,8 @@ add_test(NAME dll_contract
   COMMAND ${CMAKE_COMMAND} -E env OBJDUMP=${TAVRIN_MINGW_TRIPLE}-objdump
     bash ${PROJECT_SOURCE_DIR}/tests/pe/check_dll.sh $<TARGET_FILE:Tavrin> ${TAVRIN_PE_FORMAT}
     ${CMAKE_SIZEOF_VOID_P} ${PROJECT_VERSION} 3:FindComDevice 4:Init)
+# The quick tier of scripts/test.sh runs this one alone (ctest -L contract).
+set_tests_properties(dll_contract PROPERTIES LABELS contract)
 set(TAVRIN_KIT_ENV ${CMAKE_COMMAND} -E env TAVRIN_MINGW_TRIPLE=${TAVRIN_MINGW_TRIPLE}
   TAVRIN_ARCH=${TAVRIN_ARCH} TAVRIN_MSVC_TARGET=${TAVRIN_MSVC_TARGET}
   TAVRIN_TOOLCHAIN=${CMAKE_TOOLCHAIN_FILE})

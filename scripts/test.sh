@@ -4,28 +4,79 @@
 # installed kit and release package of the 32-bit and the 64-bit DLL, both
 # under Wine against simulated modems (the 32-bit one in a 32-bit prefix and,
 # through WOW64, in the 64-bit one), and bounded fuzzing runs.
+#
+#   bash scripts/test.sh            everything: before a change is submitted
+#   bash scripts/test.sh --quick    no Wine and no fuzzing: while working
+#
+# --quick runs the host unit tests, plain and under the sanitizers (the
+# host-built tools' tests among them), and both DLLs' binary contract.
+#
+# The Wine scenarios spend their time waiting on the scan's pauses, not on
+# the processor, so both Wine presets and the fuzzing run side by side,
+# after the tests that compute. Each preset's output is shown whole, in a
+# fixed order, once it is done.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh || exit 1
+
+quick=0
+case ${1:-} in
+  "") ;;
+  --quick) quick=1 ;;
+  -h | --help)
+    sed -n '8,9p' "$0" | sed 's/^# *//'
+    exit 0
+    ;;
+  *)
+    echo "usage: bash scripts/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$quick" = 1 ]; then
+  bash scripts/install-deps.sh --quick || exit 1
+else
+  bash scripts/install-deps.sh || exit 1
+fi
 
 jobs=$(nproc)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 passed=0
 failed=0
-# run_preset PRESET [CTEST_JOBS]
-run_preset() {
-  local preset=$1 test_jobs=${2:-$jobs}
-  echo "=== $preset"
-  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
-    echo "build of $preset failed"
-    failed=$((failed + 1))
-    return
+
+# build PRESET: configures and builds it, its output kept for the report.
+build() {
+  local preset=$1
+  {
+    echo "=== build $preset"
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
+  } >"$logs/$preset.build" 2>&1
+  echo $? >"$logs/$preset.build-status"
+}
+
+# check PRESET [CTEST_ARGUMENTS...]: runs its tests once it has built.
+check() {
+  local preset=$1
+  shift
+  {
+    echo "=== $preset"
+    if [ "$(cat "$logs/$preset.build-status")" != 0 ]; then
+      echo "build of $preset failed"
+    else
+      ctest --preset "$preset" "$@" 2>&1
+    fi
+  } >"$logs/$preset.test"
+}
+
+# Adds a preset's result to the totals and shows its output.
+report() {
+  local preset=$1
+  if [ "$(cat "$logs/$preset.build-status")" != 0 ]; then
+    cat "$logs/$preset.build"
   fi
-  local log
-  log=$(mktemp)
-  ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$log"
+  cat "$logs/$preset.test"
   local summary
-  summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
-  rm -f "$log"
+  summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/$preset.test" | tail -n1)
   if [ -z "$summary" ]; then
     echo "ctest for $preset reported nothing"
     failed=$((failed + 1))
@@ -38,15 +89,42 @@ run_preset() {
   failed=$((failed + bad))
 }
 
-run_preset host
-run_preset host-sanitize
-run_preset windows-x86
-run_preset windows-x64
-# The scenarios spend their time waiting on the scan's pauses, not on the
-# processor: more of them at once than there are cores.
-run_preset e2e 10
-run_preset e2e-x64 10
-run_preset fuzz
+computing=(host host-sanitize windows-x86 windows-x64)
+waiting=()
+[ "$quick" = 1 ] || waiting=(e2e e2e-x64 fuzz)
 
+# run_together COMMAND...: the commands (one string each, such as
+# "check host -j 4") at once, until all have ended.
+run_together() {
+  local pids=() command
+  for command in "$@"; do
+    eval "$command" &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+}
+
+# The builds are independent of each other, but for the Wine presets, which
+# run the Windows builds.
+run_together "${computing[@]/#/build }"
+waiting_builds=()
+for preset in "${waiting[@]}"; do
+  build "$preset" &
+  waiting_builds+=($!)
+done
+
+if [ "$quick" = 1 ]; then
+  run_together "check host -j $jobs" "check host-sanitize -j $jobs" \
+    "check windows-x86 -L contract" "check windows-x64 -L contract"
+else
+  run_together "check host -j $jobs" "check host-sanitize -j $jobs"
+  # The kit and package checks compile and link; both at once.
+  run_together "check windows-x86 -j $jobs" "check windows-x64 -j $jobs"
+  wait "${waiting_builds[@]}"
+  # More scenarios at once than there are cores: they mostly wait.
+  run_together "check e2e -j 10" "check e2e-x64 -j 10" "check fuzz -j $jobs"
+fi
+
+for preset in "${computing[@]}" "${waiting[@]}"; do report "$preset"; done
 echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -77,6 +77,18 @@ e2e_make_template() {
   mv "$staging" "$E2E_TEMPLATE"
 }
 
+# e2e_copy_template PREFIX: a new prefix made from the template. Hard links:
+# Wine adds files to drive_c but does not rewrite the ones there, as long as
+# it takes the prefix for up to date. Without the template's
+# .update-timestamp it would run its prefix update and rewrite the system
+# DLLs in place, under every other prefix sharing them (seen as LoadLibraryA
+# failing with error 126 in a parallel run).
+e2e_copy_template() {
+  mkdir "$1"
+  cp -al "$E2E_TEMPLATE/drive_c" "$1/"
+  cp -a "$E2E_TEMPLATE/dosdevices" "$E2E_TEMPLATE"/*.reg "$E2E_TEMPLATE/.update-timestamp" "$1/"
+}
+
 # e2e_begin NAME DEVICE...: a fresh prefix from the template, modem_sim
 # serving the devices, and bin/ holding the DLL and the programs.
 e2e_begin() {
@@ -88,15 +100,7 @@ e2e_begin() {
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK/bin"
   export WINEPREFIX=$E2E_WORK/prefix
-  mkdir "$WINEPREFIX"
-  # Hard links: Wine adds files to drive_c but does not rewrite the ones
-  # there, as long as it takes the prefix for up to date. Without the
-  # template's .update-timestamp it would run its prefix update and rewrite
-  # the system DLLs in place, under every other scenario sharing them (seen
-  # as LoadLibraryA failing with error 126 in a parallel run).
-  cp -al "$E2E_TEMPLATE/drive_c" "$WINEPREFIX/"
-  cp -a "$E2E_TEMPLATE/dosdevices" "$E2E_TEMPLATE"/*.reg "$E2E_TEMPLATE/.update-timestamp" \
-    "$WINEPREFIX/"
+  e2e_copy_template "$WINEPREFIX"
   cp "$E2E_BIN/Tavrin.dll" "$E2E_BIN/e2e_client.exe" "$E2E_BIN/tavrin-find.exe" "$E2E_BIN/tavrin-probe.exe" \
     "$E2E_BIN/tavrin-check.exe" "$E2E_BIN/check_reader.exe" "$E2E_BIN/NullDll.dll" "$E2E_BIN/lock_tool.exe" \
     "$E2E_WORK/bin/"

@@ -70,6 +70,21 @@ long long NowMs() {
       .count();
 }
 
+// What --help prints: every kind of device, one line each, and the options.
+constexpr const char* kUsage =
+    "usage: modem_sim --ports FILE --log FILE [--max-seconds N] PORT=KIND[,OPTION...]...\n"
+    "  Serves each PORT (1 to 99) on a pseudo-terminal; FILE gets a line \"PORT PATH\" each.\n"
+    "kinds:\n"
+    "  modem:IDENTITY  a modem: OK to AT and AT&F2, then IDENTITY and OK to ATI92\n"
+    "  error[:ID]      OK to AT, ERROR to AT&F2: a modem without factory profile 2\n"
+    "  silent          never answers: a port with nothing attached\n"
+    "  lower:IDENTITY  a modem that answers \"ok\" in lower case\n"
+    "  long            a modem whose identification is 1200 bytes long\n"
+    "options:\n"
+    "  echo            every command is sent back before its reply\n"
+    "  delay=MS        wait MS milliseconds before each reply\n"
+    "  gap=MS          MS milliseconds between the bytes of a reply: a trickle\n";
+
 [[noreturn]] void Die(const std::string& message) {
   std::fprintf(stderr, "modem_sim: %s\n", message.c_str());
   std::exit(2);
@@ -150,7 +165,7 @@ SimPort ParseDevice(const std::string& description) {
   if (colon != std::string::npos) port.identity = parts[0].substr(colon + 1);
   if (port.kind != "modem" && port.kind != "error" && port.kind != "silent" &&
       port.kind != "lower" && port.kind != "long") {
-    Die("unknown kind " + port.kind);
+    Die("unknown kind " + port.kind + " (--help lists them)");
   }
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] == "echo") {
@@ -251,18 +266,26 @@ int main(int argc, char** argv) {
   std::vector<SimPort> ports;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "--ports" && i + 1 < argc) {
       ports_file = argv[++i];
     } else if (arg == "--log" && i + 1 < argc) {
       log_path = argv[++i];
     } else if (arg == "--max-seconds" && i + 1 < argc) {
       max_ms = std::atoll(argv[++i]) * 1000;
+    } else if (arg.rfind("--", 0) == 0) {
+      Die("unknown option " + arg + " (--help lists them)");
     } else {
       ports.push_back(ParseDevice(arg));
     }
   }
-  if (ports_file.empty() || log_path.empty())
-    Die("usage: modem_sim --ports FILE --log FILE PORT=KIND[,OPTION...]...");
+  if (ports_file.empty() || log_path.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   log_file = std::fopen(log_path.c_str(), "w");
   if (log_file == nullptr) Die("cannot write " + log_path);
   signal(SIGTERM, RequestStop);
