@@ -90,30 +90,46 @@ constexpr Sid kEveryone = {1, 1, {0, 0, 0, 0, 0, 1}, 0};            // S-1-1-0
 constexpr Sid kOwnerRights = {1, 1, {0, 0, 0, 0, 0, 3}, 4};         // S-1-3-4
 constexpr Sid kLowIntegrity = {1, 1, {0, 0, 0, 0, 0, 16}, 0x1000};  // S-1-16-4096
 
-alignas(4) constexpr SelfRelativeDescriptor kDescriptor = {
-    kDescriptorRevision,
-    0,
-    kSelfRelative | kDaclPresent | kSaclPresent,
-    0,
-    0,
-    offsetof(SelfRelativeDescriptor, sacl),
-    offsetof(SelfRelativeDescriptor, dacl),
-    {kAclRevision, 0, sizeof(AclHeader) + sizeof(Ace), 1, 0},
-    {kMandatoryLabel, 0, sizeof(Ace), kNoWriteUp, kLowIntegrity},
-    {kAclRevision, 0, sizeof(AclHeader) + 2 * sizeof(Ace), 2, 0},
-    {kAccessAllowed, 0, sizeof(Ace), kPortLockAccess, kEveryone},
-    {kAccessAllowed, 0, sizeof(Ace), kMutexAllAccess, kOwnerRights},
-};
+// The descriptor with its label (a SACL) or, for Windows before Vista,
+// without: the same bytes, the SACL no longer referred to.
+constexpr SelfRelativeDescriptor MakeDescriptor(bool labelled) {
+  return {
+      kDescriptorRevision,
+      0,
+      static_cast<WORD>(kSelfRelative | kDaclPresent | (labelled ? kSaclPresent : 0)),
+      0,
+      0,
+      labelled ? static_cast<DWORD>(offsetof(SelfRelativeDescriptor, sacl)) : 0,
+      offsetof(SelfRelativeDescriptor, dacl),
+      {kAclRevision, 0, sizeof(AclHeader) + sizeof(Ace), 1, 0},
+      {kMandatoryLabel, 0, sizeof(Ace), kNoWriteUp, kLowIntegrity},
+      {kAclRevision, 0, sizeof(AclHeader) + 2 * sizeof(Ace), 2, 0},
+      {kAccessAllowed, 0, sizeof(Ace), kPortLockAccess, kEveryone},
+      {kAccessAllowed, 0, sizeof(Ace), kMutexAllAccess, kOwnerRights},
+  };
+}
+alignas(4) constexpr SelfRelativeDescriptor kDescriptor = MakeDescriptor(true);
+alignas(4) constexpr SelfRelativeDescriptor kUnlabelledDescriptor = MakeDescriptor(false);
+
+HANDLE CreatePortMutex(const SelfRelativeDescriptor& descriptor, const char* name) {
+  // Windows only reads the descriptor, which it copies into the new object.
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes,
+                                    const_cast<SelfRelativeDescriptor*>(&descriptor), FALSE};
+  // Not owned at creation: when the mutex exists already, asking for
+  // ownership here would not say whether it was granted.
+  return os::CreateMutexA(&attributes, FALSE, name);
+}
 
 // The port's mutex, made with the descriptor above, or opened with the
 // rights taking the lock needs.
 HANDLE MakeOrOpenMutex(const char* name) {
-  // Windows only reads the descriptor, which it copies into the new object.
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes,
-                                    const_cast<SelfRelativeDescriptor*>(&kDescriptor), FALSE};
-  // Not owned at creation: when the mutex exists already, asking for
-  // ownership here would not say whether it was granted.
-  HANDLE lock = os::CreateMutexA(&attributes, FALSE, name);
+  HANDLE lock = CreatePortMutex(kDescriptor, name);
+  // Before Vista any SACL in a new object's descriptor needs
+  // SeSecurityPrivilege, which a scan does not hold; those versions have no
+  // integrity levels, so the label has nothing to do there anyway.
+  if (lock == nullptr && os::GetLastError() == ERROR_PRIVILEGE_NOT_HELD) {
+    lock = CreatePortMutex(kUnlabelledDescriptor, name);
+  }
   if (lock != nullptr) return lock;
   // CreateMutexA asks an existing mutex for full control, which one made by
   // another user's scan grants only its creator.

@@ -123,10 +123,17 @@ void ProbePort(int number, DeviceListWriter* list) {
   ClearPortErrors(port);
   COMMTIMEOUTS& saved_timeouts = ProbedPort.found_timeouts;
   // Without its write time-outs a write held back by flow control never
-  // completes, so the dialogue runs only once they are in force.
+  // completes, so the dialogue runs only once they are in force. The read
+  // time-outs make a read return at once with what has arrived: it only
+  // asks for what the input queue holds, but a driver that reports more
+  // than it delivers would otherwise keep it waiting, under the port's own
+  // time-outs (often none), for ever.
   bool timeouts_set = os::GetCommTimeouts(port, &saved_timeouts) != 0;
   if (timeouts_set) {
     COMMTIMEOUTS timeouts = saved_timeouts;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutMultiplier = kWriteTimeoutPerByteMs;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutConstantMs;
     ProbedPort.timeouts_changed = true;

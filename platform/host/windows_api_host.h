@@ -58,6 +58,7 @@ inline constexpr DWORD ERROR_IO_INCOMPLETE = 996;
 inline constexpr DWORD ERROR_IO_PENDING = 997;
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+inline constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_ABANDONED = 0x00000080u;
 inline constexpr DWORD WAIT_TIMEOUT = 0x00000102u;
@@ -70,6 +71,7 @@ inline constexpr BYTE TWOSTOPBITS = 2;
 inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004u;
 
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr UINT MAX_PATH = 260;

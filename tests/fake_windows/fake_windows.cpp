@@ -50,6 +50,7 @@ struct Port {
   int reads = 0;
   PendingTransfer pending;
   std::uint64_t busy_until_us = 0;
+  DWORD over_reported = 0;  // ClearCommError's count above what has arrived
 };
 
 struct Thread {
@@ -127,6 +128,7 @@ struct World {
   DWORD process_snapshot_error = 0;
   std::string last_mutex_descriptor;
   fake::Integrity integrity = fake::Integrity::kMedium;
+  bool pre_vista = false;
   std::vector<fake::Process> processes;
   bool wow64 = false;
   std::deque<Snapshot> snapshots;
@@ -501,6 +503,7 @@ void Reset() {
   world.process_snapshot_error = 0;
   world.last_mutex_descriptor.clear();
   world.integrity = Integrity::kMedium;
+  world.pre_vista = false;
   world.processes.clear();
   world.wow64 = false;
   world.snapshots.clear();
@@ -542,6 +545,16 @@ std::string LastMutexDescriptor() {
 void SetIntegrity(Integrity level) {
   Guard g(world.lock);
   world.integrity = level;
+}
+
+void SetPreVistaWindows(bool pre_vista) {
+  Guard g(world.lock);
+  world.pre_vista = pre_vista;
+}
+
+void OverReportInput(int port, DWORD extra) {
+  Guard g(world.lock);
+  world.ports[port - 1].over_reported = extra;
 }
 
 void SetSystemDirectory(const std::string& path) {
@@ -979,7 +992,7 @@ BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status) {
   if (errors != nullptr) *errors = 0;
   if (status != nullptr) {
     *status = COMSTAT{};
-    status->cbInQue = Available(*port);
+    status->cbInQue = Available(*port) + port->over_reported;
   }
   return TRUE;
 }
@@ -1043,6 +1056,17 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD length, LPDWORD read,
   if (transfer.kind == fake::Transfer::kPending) {
     return StartPending(port, transfer, true, into, length);
   }
+  if (length > Available(*port)) {
+    // Fewer bytes have arrived than asked for: the read waits for the rest
+    // as the port's read time-outs say.
+    const COMMTIMEOUTS& t = port->line.timeouts;
+    const bool no_totals = t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
+    if (no_totals && t.ReadIntervalTimeout != MAXDWORD) {
+      fake::Transfer forever;
+      forever.kind = fake::Transfer::kNeverCompletes;
+      return StartPending(port, forever, true, into, length);
+    }
+  }
   const DWORD count = TakeInput(port, into, length);
   if (read != nullptr) *read = count + transfer.extra_reported;
   return TRUE;
@@ -1062,7 +1086,8 @@ BOOL WINAPI GetOverlappedResult(HANDLE file, OVERLAPPED* /*overlapped*/, LPDWORD
     return FALSE;
   }
   if (pending.never_completes && wait) {
-    LOG("HANG GetOverlappedResult " + PortName(index) + " waits for a write that never completes");
+    LOG("HANG GetOverlappedResult " + PortName(index) + " waits for a " +
+        (pending.is_read ? "read" : "write") + " that never completes");
     pending.active = false;
     last_error = ERROR_OPERATION_ABORTED;
     return FALSE;
@@ -1217,6 +1242,10 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, L
     // A low-integrity program may make no new object in the namespace.
     if (world.integrity == fake::Integrity::kLow) {
       last_error = ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+    if (world.pre_vista && descriptor.find("S:") != std::string::npos) {
+      last_error = ERROR_PRIVILEGE_NOT_HELD;
       return nullptr;
     }
     mutex = FindOrMakeMutex(text);

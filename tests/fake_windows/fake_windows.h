@@ -89,6 +89,16 @@ void SetLine(int port, LineState line);
 // before then fail with ERROR_ACCESS_DENIED, as a busy port's do.
 void SetBusyUntil(int port, std::uint64_t until_ms);
 
+// ClearCommError reports extra bytes more in the input queue than have
+// arrived, as some USB serial drivers do around a surprise removal. A read
+// asking for more than has arrived then waits as the port's read time-outs
+// say: with ReadIntervalTimeout MAXDWORD and both read totals 0 it returns
+// at once with what has arrived; with both totals 0 otherwise it never
+// completes, and a waiting GetOverlappedResult on it is logged as "HANG"
+// and fails instead of hanging the test; with a total, it completes with
+// what has arrived.
+void OverReportInput(int port, DWORD extra);
+
 // Bytes that reach the port at a virtual time, whatever was sent: a
 // device's unsolicited RING, or the late reply to another program's command.
 void ArriveAt(int port, const std::string& text, std::uint64_t at_ms);
@@ -118,6 +128,13 @@ int OpenMutexHandles();
 // The descriptor CreateMutexA was last given, in the platform's descriptor
 // language ("" for none): "D:(A;;0x00100001;;;S-1-1-0)...S:(ML;;0x1;;;S-1-16-4096)".
 std::string LastMutexDescriptor();
+
+// Windows XP or Server 2003: a new object's descriptor with a SACL (the
+// integrity label among them) needs SeSecurityPrivilege, which no scan
+// holds, so CreateMutexA that makes a mutex with one fails with
+// ERROR_PRIVILEGE_NOT_HELD. An existing mutex is opened whatever the
+// descriptor says, as there.
+void SetPreVistaWindows(bool pre_vista);
 
 // This process's integrity level. Below a mutex's label, the double refuses
 // it SYNCHRONIZE | MUTEX_MODIFY_STATE, as the label's no-write-up policy

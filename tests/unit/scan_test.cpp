@@ -133,11 +133,31 @@ TEST_F(ScanTest, DialogueRunsAtTheProbeSettingsAndTheFoundOnesComeBack) {
     EXPECT_EQ(d.XonChar, found.dcb.XonChar);
     EXPECT_EQ(line.timeouts.WriteTotalTimeoutMultiplier, 1u);
     EXPECT_EQ(line.timeouts.WriteTotalTimeoutConstant, 100u);
-    EXPECT_EQ(line.timeouts.ReadIntervalTimeout, found.timeouts.ReadIntervalTimeout);
-    EXPECT_EQ(line.timeouts.ReadTotalTimeoutMultiplier, found.timeouts.ReadTotalTimeoutMultiplier);
-    EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, found.timeouts.ReadTotalTimeoutConstant);
+    // A read returns at once with what has arrived.
+    EXPECT_EQ(line.timeouts.ReadIntervalTimeout, 0xFFFFFFFFu);
+    EXPECT_EQ(line.timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, 0u);
   }
   EXPECT_TRUE(SameBytes(fake::Line(4), found));
+}
+
+// A driver that reports more queued bytes than it delivers, on a port whose
+// own read time-outs are none at all: the read must still come back.
+TEST_F(ScanTest, ReadOfMoreThanHasArrivedReturnsAtOnceAndThePortGetsItsTimeoutsBack) {
+  fake::LineState found = fake::InitialLineState();
+  found.timeouts = {0, 0, 0, 0, 0};
+  for (const DWORD extra : {1u, 5u, 999u}) {
+    ResetAll();
+    fake::SetLine(2, found);
+    fake::Attach(2, fake::Modem("ACME"));
+    fake::OverReportInput(2, extra);
+    ScanComPorts(nullptr);
+    for (const std::string& call : fake::PortCalls()) {
+      EXPECT_EQ(call.rfind("HANG", 0), std::string::npos) << extra << ": " << call;
+    }
+    EXPECT_EQ(ListText(), "\r\nACME\r\n\r\n@@COM2\r") << extra;
+    EXPECT_TRUE(SameBytes(fake::Line(2), found)) << extra;
+  }
 }
 
 struct FailedDialogue {
@@ -380,6 +400,22 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
        0,
        {create, open, create_local, "WaitForSingleObject " + local + " 20000"},
        {"ReleaseMutex " + local, "CloseHandle " + local}},
+      // Windows XP refuses a new mutex a label without a privilege: the
+      // same mutex is made without it, and taken.
+      {"Windows XP, free",
+       [] { fake::SetPreVistaWindows(true); },
+       0,
+       {create, create, wait},
+       {release, close}},
+      // An existing mutex is opened whatever the descriptor says.
+      {"Windows XP, held until 4 s",
+       [] {
+         fake::SetPreVistaWindows(true);
+         fake::HoldMutexElsewhere(kLock2, 4000);
+       },
+       4000 - 1500,
+       {create, wait},
+       {release, close}},
       {"no mutex at all, probed unlocked",
        [] { fake::FailMutexNamespace(""); },
        0,
@@ -402,6 +438,17 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
     EXPECT_EQ(fake::MutexesOwnedHere(), 0) << c.name;
     EXPECT_TRUE(SameBytes(fake::Line(2), fake::InitialLineState())) << c.name;
   }
+}
+
+TEST_F(PortLockTest, OnWindowsXpTheLockKeepsItsAccessRulesWithoutTheLabel) {
+  fake::SetPreVistaWindows(true);
+  fake::Attach(2, fake::Modem("M"));
+  ScanComPorts(nullptr);
+  EXPECT_EQ(fake::LastMutexDescriptor(), "D:(A;0;0x00100001;;;S-1-1-0)(A;0;0x001f0001;;;S-1-3-4)");
+  EXPECT_EQ(ListText(), "\r\nM\r\n\r\n@@COM2\r");
+  EXPECT_EQ(CountCalls("CreateMutexA Global\\"), 18);
+  EXPECT_EQ(CountCalls("CreateMutexA Local\\"), 0);
+  EXPECT_EQ(fake::OpenMutexHandles(), 0);
 }
 
 struct ExitCase {
