@@ -15,7 +15,10 @@ enum ToolExitStatus {
   kExitUsage = 2,
   kExitSaveFailed = 2,
   /* Port Check could not make its window. */
-  kExitNoWindow = 3
+  kExitNoWindow = 3,
+  /* What the tool had to say could not all be written to stdout or stderr
+     (a full disk, a closed pipe): its answer did not reach the caller. */
+  kExitOutputFailed = 4
 };
 
 #endif

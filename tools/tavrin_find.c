@@ -3,8 +3,9 @@
  *
  * Asks Tavrin.dll on which COM port the device NAME is attached and prints
  * it as COMn (exit 0), or says that no device matched, and why that may be
- * (exit 1). --help, -h and /? print the usage (exit 0); bad arguments print
- * it on stderr (exit 2). Uses nothing but the public header and
+ * (exit 1). --help, -h and /? print the usage (exit 0); bad arguments are
+ * named on stderr, with the usage (exit 2); output that could not be
+ * written gives exit 4. Uses nothing but the public header and
  * the import library, as any program of a user's would.
  */
 #include <ctype.h>
@@ -21,8 +22,13 @@
 #include "tools/exit_status.h"
 
 static const DWORD kProgressIntervalMs = 1000;
-/* No scan of the library ends sooner: nine ports, a 1.5 s pause each. */
+/* No scan of the library ends sooner: nine ports, a 1.5 s pause each. The
+   time is measured from main, which starts a little after the load that
+   started the scan (some 40 ms under Wine), on a clock that moves in steps
+   of 15.6 ms on Windows: an answer within this bound came without a scan,
+   one after it after a whole scan, with a wide margin each way. */
 static const DWORD kShortestScanMs = 13500;
+static const DWORD kTimerMarginMs = 1000;
 
 struct Query {
   const char* name;
@@ -101,13 +107,24 @@ static void PrintUsage(FILE* to) {
       "  the devices found (also accepted: *NAME, PREFIX\\NAME). INDEX counts\n"
       "  occurrences, not devices, and must not be negative.\n"
       "  --init  scan the ports again in this process before asking\n"
-      "exit status: 0 found, 1 no device matched, 2 bad arguments\n",
+      "exit status: 0 found, 1 no device matched, 2 bad arguments,\n"
+      "             4 the output could not be written\n",
       to);
 }
 
-static int Usage(void) {
+/* Says what was wrong with the arguments, then how they go. */
+static int Usage(const char* problem, const char* argument) {
+  fprintf(stderr, "tavrin-find: %s%s%s%s\n", problem, argument ? " \"" : "",
+          argument ? argument : "", argument ? "\"" : "");
   PrintUsage(stderr);
   return kExitUsage;
+}
+
+/* The status, unless what the tool said could not all be written: a script
+   reading "COM5" from a full disk must not take the answer as given. */
+static int Finish(int status) {
+  if (fflush(stdout) != 0 || ferror(stdout) || ferror(stderr)) return kExitOutputFailed;
+  return status;
 }
 
 static int ParseIndex(const char* text, int* index) {
@@ -166,27 +183,31 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0 ||
         strcmp(argv[i], "/?") == 0) {
       PrintUsage(stdout);
-      return kExitFound;
+      return Finish(kExitFound);
     }
     if (strcmp(argv[i], "--init") == 0) {
       query.run_init = 1;
-    } else if (strncmp(argv[i], "--", 2) == 0 || strcmp(argv[i], "-h") == 0) {
-      return Usage(); /* --help, and any option this tool does not have */
+    } else if (strncmp(argv[i], "--", 2) == 0) {
+      return Finish(Usage("no such option:", argv[i]));
     } else if (positional == 0) {
       query.name = argv[i];
       ++positional;
-    } else if (positional == 1 && ParseIndex(argv[i], &query.index)) {
+    } else if (positional == 1) {
+      if (!ParseIndex(argv[i], &query.index)) {
+        return Finish(Usage("INDEX must be a whole number from 0 to 2147483647, not", argv[i]));
+      }
       ++positional;
     } else {
-      return Usage();
+      return Finish(Usage("one argument too many:", argv[i]));
     }
   }
-  if (query.name == NULL || query.name[0] == '\0') return Usage();
+  if (query.name == NULL) return Finish(Usage("no NAME given", NULL));
+  if (query.name[0] == '\0') return Finish(Usage("NAME is empty", NULL));
 
   RunWithProgress(&query);
   if (query.port == 0) {
     fprintf(stderr, "no device matched \"%s\" at index %d\n", query.name, query.index);
-    if (!query.run_init && GetTickCount() - loaded_ms < kShortestScanMs) {
+    if (!query.run_init && GetTickCount() - loaded_ms < kShortestScanMs - kTimerMarginMs) {
       /* Answered before any scan could have ended: the load started none. */
       fputs(
           "  This answer came at once: this process has no scan of its own, because\n"
@@ -195,7 +216,7 @@ int main(int argc, char** argv) {
           stderr);
       NameProgramsWithTavrin();
     } else if (query.run_init && query.init_result == 1 &&
-               query.init_done_ms - loaded_ms < kShortestScanMs) {
+               query.init_done_ms - loaded_ms < kShortestScanMs - kTimerMarginMs) {
       /* Init did nothing, and no load-time scan ran before it either. */
       fputs(
           "  Init answered 1: another program had already called Init of this\n"
@@ -205,8 +226,8 @@ int main(int argc, char** argv) {
       NameProgramsWithTavrin();
     }
     fputs("  tavrin-probe shows, port by port, why a device is or is not found.\n", stderr);
-    return kExitNotFound;
+    return Finish(kExitNotFound);
   }
   printf("COM%d\n", query.port);
-  return kExitFound;
+  return Finish(kExitFound);
 }

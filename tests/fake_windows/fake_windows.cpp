@@ -129,6 +129,7 @@ struct World {
   std::string last_mutex_descriptor;
   fake::Integrity integrity = fake::Integrity::kMedium;
   bool pre_vista = false;
+  bool coarse_tick_count = false;
   std::vector<fake::Process> processes;
   bool wow64 = false;
   std::deque<Snapshot> snapshots;
@@ -504,6 +505,7 @@ void Reset() {
   world.last_mutex_descriptor.clear();
   world.integrity = Integrity::kMedium;
   world.pre_vista = false;
+  world.coarse_tick_count = false;
   world.processes.clear();
   world.wow64 = false;
   world.snapshots.clear();
@@ -545,6 +547,16 @@ std::string LastMutexDescriptor() {
 void SetIntegrity(Integrity level) {
   Guard g(world.lock);
   world.integrity = level;
+}
+
+void AdvanceClock(std::uint64_t ms) {
+  Guard g(world.lock);
+  world.now_us += ms * 1000;
+}
+
+void SetCoarseTickCount(bool coarse) {
+  Guard g(world.lock);
+  world.coarse_tick_count = coarse;
 }
 
 void SetPreVistaWindows(bool pre_vista) {
@@ -1389,6 +1401,7 @@ void WINAPI SetLastError(DWORD error) {
 DWORD WINAPI GetTickCount() {
   ReturnGate gate;
   Guard g(world.lock);
+  if (world.coarse_tick_count) return static_cast<DWORD>(world.now_us / kTickUs * kTickUs / 1000);
   return static_cast<DWORD>(NowMsLocked());
 }
 

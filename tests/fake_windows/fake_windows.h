@@ -204,6 +204,11 @@ void FailProcessSnapshot(DWORD error);
 void SetDosDevices(std::vector<std::string> names);
 
 std::uint64_t NowMs();
+// Moves the virtual clock on, as time passing between two calls would.
+void AdvanceClock(std::uint64_t ms);
+// GetTickCount moves in steps of one timer tick (15.625 ms), as on
+// Windows, instead of by the millisecond.
+void SetCoarseTickCount(bool coarse);
 void SetCallLog(bool enabled);  // on after Reset
 std::vector<std::string> Calls();
 // The log without Sleep, ClearCommError, ReadFile and GetOverlappedResult

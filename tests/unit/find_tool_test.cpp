@@ -1,8 +1,11 @@
 // tavrin-find, built from tools/tavrin_find.c against the library's host
 // build: its arguments, its words and its exit statuses, with the library
 // loaded as Windows would load it before main.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,24 +86,36 @@ TEST_F(FindToolTest, HelpGoesToStdoutAndScansNothing) {
   EXPECT_EQ(fake::ThreadsCreated(), 0);
 }
 
-TEST_F(FindToolTest, BadArgumentsGiveTheUsageOnStderrAndStatus2) {
-  const std::vector<std::string> cases[] = {
-      {},
-      {""},
-      {"ABC123", "-1"},  // the library would answer the first device whatever the name
-      {"ABC123", "one"},
-      {"ABC123", "2147483648"},
-      {"ABC123", "0", "extra"},
-      {"--verbose", "ABC123"},
-      {"--init"},
+struct BadArguments {
+  std::vector<std::string> arguments;
+  std::string problem;  // the first line on stderr
+};
+
+TEST_F(FindToolTest, BadArgumentsAreNamedBeforeTheUsageOnStderrWithStatus2) {
+  const std::string index_problem =
+      "tavrin-find: INDEX must be a whole number from 0 to 2147483647, not ";
+  const BadArguments cases[] = {
+      {{}, "tavrin-find: no NAME given"},
+      {{""}, "tavrin-find: NAME is empty"},
+      // The library would answer the first device whatever the name.
+      {{"ABC123", "-1"}, index_problem + "\"-1\""},
+      {{"ABC123", "one"}, index_problem + "\"one\""},
+      {{"ABC123", "2x"}, index_problem + "\"2x\""},
+      {{"ABC123", "2147483648"}, index_problem + "\"2147483648\""},
+      {{"ABC123", "0", "extra"}, "tavrin-find: one argument too many: \"extra\""},
+      {{"--verbose", "ABC123"}, "tavrin-find: no such option: \"--verbose\""},
+      // A mistyped option is no NAME to wait out a scan for.
+      {{"--inti"}, "tavrin-find: no such option: \"--inti\""},
+      {{"ABC123", "--inti"}, "tavrin-find: no such option: \"--inti\""},
+      {{"--init"}, "tavrin-find: no NAME given"},
   };
-  for (const std::vector<std::string>& arguments : cases) {
+  for (const BadArguments& c : cases) {
     std::string shown;
-    for (const std::string& a : arguments) shown += "[" + a + "]";
-    const FindRun run = Find(arguments);
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    const FindRun run = Find(c.arguments);
     EXPECT_EQ(run.status, 2) << shown;
     EXPECT_EQ(run.out, "") << shown;
-    EXPECT_EQ(run.err.rfind(kUsage, 0), 0u) << shown << run.err;
+    EXPECT_EQ(run.err.rfind(c.problem + "\n" + kUsage, 0), 0u) << shown << run.err;
   }
   EXPECT_EQ(fake::ThreadsCreated(), 0);
 }
@@ -164,6 +179,70 @@ TEST_F(FindToolTest, NoMatchSaysSoWithStatus1AndTheHintThatFitsTheWait) {
   const FindRun with_init = Find({"ACME56K", "--init"});
   EXPECT_EQ(with_init.status, 0);
   EXPECT_EQ(with_init.out, "COM2\n");
+}
+
+// stderr goes to a file: one line when the wait begins, however long it
+// lasts, and one when it ends.
+TEST_F(FindToolTest, WaitForTheScanIsToldOnceWhenStderrIsAFile) {
+  fake::Attach(2, fake::Modem("ACME56K"));
+  fake::HoldSleeps();
+  Load();
+  releaser_ = std::thread([] {
+    // Three of the tool's one-second waits run out before the scan goes on.
+    WaitUntil([] {
+      int waits = 0;
+      for (const std::string& call : fake::Calls())
+        waits += call == "WaitForSingleObject thread 1000";
+      return waits >= 3;
+    });
+    fake::ReleaseSleeps();
+  });
+  const FindRun run = Find({"ACME56K"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "COM2\n");
+  EXPECT_EQ(run.err.rfind("waiting for the port scan to finish\nthe scan finished after ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(run.err.find("waiting", 1), std::string::npos) << run.err;
+}
+
+// A whole scan of its own that found nothing, measured from main, which
+// starts after the load, on a clock of 15.6 ms steps: never "at once".
+TEST_F(FindToolTest, ScanOfItsOwnThatFoundNothingIsNotTakenForNoScan) {
+  fake::SetCoarseTickCount(true);
+  for (const std::uint64_t main_after_ms : {0u, 16u, 40u, 300u}) {
+    ResetAll();
+    fake::SetCoarseTickCount(true);
+    fake::HoldSleeps();
+    Load();
+    fake::AdvanceClock(main_after_ms);
+    releaser_ = std::thread([] {
+      WaitUntil([] { return fake::ThreadsCreated() >= 2; });
+      fake::ReleaseSleeps();
+    });
+    const FindRun run = Find({"ZOOM3095"});
+    releaser_.join();
+    EXPECT_EQ(run.status, 1) << main_after_ms;
+    EXPECT_EQ(run.err.find("at once"), std::string::npos) << main_after_ms << ": " << run.err;
+  }
+}
+
+// What could not be written is no answer: a full disk behind stdout.
+TEST_F(FindToolTest, AnswerThatCouldNotBeWrittenGivesStatus4) {
+  fake::Attach(2, fake::Modem("ACME56K"));
+  Load();
+  std::fflush(stdout);
+  const int saved = dup(fileno(stdout));
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, fileno(stdout));
+  char* argv[] = {const_cast<char*>("tavrin-find"), const_cast<char*>("ACME56K"), nullptr};
+  const int status = TavrinFindMain(2, argv);
+  std::fflush(stdout);
+  dup2(saved, fileno(stdout));
+  close(saved);
+  close(full);
+  std::clearerr(stdout);
+  EXPECT_EQ(status, 4);
 }
 
 TEST_F(FindToolTest, InitThatDidNothingSaysWhyThereIsNoList) {
