@@ -1129,16 +1129,19 @@ void WINAPI Sleep(DWORD milliseconds) {
   ReturnGate gate;
   Guard g(world.lock);
   LOG("Sleep " + std::to_string(milliseconds));
+  // A sleep ends at a timer tick: whole ticks of 15.625 ms unless a finer
+  // resolution was asked for, which the double takes as exact.
+  std::uint64_t us = std::uint64_t{milliseconds} * 1000;
+  if (world.timer_periods == 0) us = (us + kTickUs - 1) / kTickUs * kTickUs;
+  // Counted from when it began: time that passed while it was held is part
+  // of it.
+  const std::uint64_t ends_us = world.now_us + us;
   if (world.hold_sleeps) {
     ++world.sleepers_held;
     world.changed.wait(g, [] { return !world.hold_sleeps; });
     --world.sleepers_held;
   }
-  // A sleep ends at a timer tick: whole ticks of 15.625 ms unless a finer
-  // resolution was asked for, which the double takes as exact.
-  std::uint64_t us = std::uint64_t{milliseconds} * 1000;
-  if (world.timer_periods == 0) us = (us + kTickUs - 1) / kTickUs * kTickUs;
-  world.now_us += us;
+  world.now_us = std::max(world.now_us, ends_us);
 }
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,

@@ -214,6 +214,8 @@ TEST_F(FindToolTest, ScanOfItsOwnThatFoundNothingIsNotTakenForNoScan) {
     fake::SetCoarseTickCount(true);
     fake::HoldSleeps();
     Load();
+    // The scan has begun its first pause when main starts.
+    ASSERT_TRUE(WaitUntil([] { return fake::SleepersHeld() == 1; }));
     fake::AdvanceClock(main_after_ms);
     releaser_ = std::thread([] {
       WaitUntil([] { return fake::ThreadsCreated() >= 2; });
