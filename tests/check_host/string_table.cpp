@@ -4,6 +4,7 @@
 // MultiByteToWideChar for ASCII, which is all the tests give it.
 #include "string_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -166,9 +167,22 @@ DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD /*message*/, DWOR
       std::abort();
     }
   }
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    // buffer is where the address of a buffer of at least size characters goes.
+    auto* made = static_cast<wchar_t*>(
+        std::malloc((std::max<std::size_t>(out.size(), size) + 1) * sizeof(wchar_t)));
+    std::wcscpy(made, out.c_str());
+    *reinterpret_cast<wchar_t**>(buffer) = made;
+    return static_cast<DWORD>(out.size());
+  }
   if (out.size() + 1 > size) return 0;
   std::wcscpy(buffer, out.c_str());
   return static_cast<DWORD>(out.size());
+}
+
+HLOCAL WINAPI LocalFree(HLOCAL memory) {
+  std::free(memory);
+  return nullptr;
 }
 
 int WINAPI MultiByteToWideChar(UINT /*code_page*/, DWORD /*flags*/, LPCSTR text, int bytes,

@@ -41,6 +41,12 @@ TEST(CheckArgumentsTest, EveryRule) {
       {{L"--port", L"99999999999"}, V::kBad, 1, 9, L"", false, 0},
       {{L"--port"}, V::kBad, 1, 9, L"", false, 0},
       {{L"--save"}, V::kBad, 1, 9, L"", false, 0},
+      {{L"--port", L"9"}, V::kRun, 9, 9, L"", false, 0},
+      // No file to write, or a device for one: refused before any probe.
+      {{L"--save", L"", L"--exit"}, V::kSaveEmpty, 1, 9, L"", true, 0},
+      {{L"--save", L"COM2", L"--exit"}, V::kSaveDevice, 1, 9, L"", true, 0},
+      {{L"--save", L"C:\\Reports\\nul.txt"}, V::kSaveDevice, 1, 9, L"", false, 0},
+      {{L"--save", L"\\\\.\\COM12"}, V::kSaveDevice, 1, 9, L"", false, 0},
       {{L"COM2"}, V::kBad, 1, 9, L"", false, 0},
       // Asked for, the usage is no error, wherever the request stands.
       {{L"--help"}, V::kHelp, 1, 9, L"", false, 0},
@@ -61,6 +67,56 @@ TEST(CheckArgumentsTest, EveryRule) {
       EXPECT_EQ(parsed.options.last, c.last) << name;
       EXPECT_EQ(parsed.options.save_to, c.save_to) << name;
     }
+  }
+}
+
+TEST(CheckArgumentsTest, WhatWasWrongIsNamed) {
+  const struct {
+    std::vector<std::wstring> arguments;
+    std::wstring named;
+  } cases[] = {
+      {{L"--bogus"}, L"--bogus"},         {{L"--port", L"0"}, L"--port 0"},
+      {{L"--port", L"2x"}, L"--port 2x"}, {{L"--port"}, L"--port"},
+      {{L"--save"}, L"--save"},           {{L"--exit", L"COM2"}, L"COM2"},
+  };
+  for (const auto& c : cases) {
+    const CheckArguments parsed = Parse(c.arguments);
+    EXPECT_EQ(parsed.verdict, CheckVerdict::kBad);
+    EXPECT_EQ(parsed.bad_argument, c.named);
+  }
+}
+
+// What Windows opens as a device rather than a file.
+TEST(CheckArgumentsTest, DeviceNamesAreToldFromFileNames) {
+  const struct {
+    const wchar_t* path;
+    bool device;
+  } cases[] = {
+      {L"COM2", true},
+      {L"com9", true},
+      {L"LPT1", true},
+      {L"COM0", true},
+      {L"nul", true},
+      {L"CON", true},
+      {L"aux.log", true},
+      {L"C:\\Reports\\PRN.txt", true},
+      {L"D:COM3", true},
+      {L"reports/COM4 .txt", true},
+      {L"COM\u00B9", true},
+      {L"\\\\.\\COM12", true},
+      {L"\\\\.\\pipe\\report", true},
+      {L"COM10", false},
+      {L"COM", false},
+      {L"report.txt", false},
+      {L"C:\\COM2\\report.txt", false},
+      {L"comfort.txt", false},
+      {L"CONSOLE.log", false},
+      {L"\\\\?\\C:\\Reports\\report.txt", false},
+      {L"\\\\server\\share\\report.txt", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = c.path;
+    EXPECT_EQ(NamesADevice(path), c.device) << std::string(path.begin(), path.end());
   }
 }
 

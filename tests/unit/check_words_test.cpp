@@ -236,4 +236,87 @@ TEST(SupportHeaderTest, OpensTheReportWithWhatSupportAsksFirst) {
   }
 }
 
+// GetTimeZoneInformation's biases count UTC minus local time.
+TEST(SupportHeaderTest, UtcOffsetIsTheZonesBiasesTurnedRound) {
+  using report::ZoneTime;
+  const struct {
+    const char* zone;
+    long bias, standard, daylight;
+    ZoneTime which;
+    int offset;
+  } cases[] = {
+      {"Berlin in winter", -60, 0, -60, ZoneTime::kStandard, 60},
+      {"Berlin in summer", -60, 0, -60, ZoneTime::kDaylight, 120},
+      {"New York in winter", 300, 0, -60, ZoneTime::kStandard, -300},
+      {"New York in summer", 300, 0, -60, ZoneTime::kDaylight, -240},
+      {"Kolkata, no daylight time", -330, 0, 0, ZoneTime::kUnknown, 330},
+      {"a standard bias of its own", -60, -30, -60, ZoneTime::kStandard, 90},
+      {"the call failed", -60, 0, -60, ZoneTime::kInvalid, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report::UtcOffsetMinutes(c.bias, c.standard, c.daylight, c.which), c.offset)
+        << c.zone;
+  }
+}
+
+// Whatever the length of what goes in: a path of 5000 characters, a long
+// pasted name.
+TEST_F(CheckWordsTest, MessagesHoldInsertsOfAnyLength) {
+  const std::wstring path = L"C:\\" + std::wstring(5000, L'p') + L".txt";
+  for (const char* language : {"en", "de"}) {
+    string_table::Use(language);
+    const std::wstring saved =
+        Format(IDS_SAVE_FAILED, {Words(path), Words(L"Access is denied. (5)")});
+    EXPECT_NE(saved.find(path), std::wstring::npos) << language;
+    EXPECT_NE(saved.find(L"Access is denied. (5)"), std::wstring::npos) << language;
+    EXPECT_EQ(saved.find(L"%1"), std::wstring::npos) << language;
+  }
+}
+
+TEST_F(CheckWordsTest, LookupOfANameOverTheLengthRuleSaysSo) {
+  report::LookupAnswer answer;
+  answer.pattern = std::string(250, 'A');
+  answer.name = "*" + answer.pattern;
+  answer.pattern_too_long = true;
+  const std::wstring name = L"*" + std::wstring(250, L'A');
+  string_table::Use("en");
+  EXPECT_EQ(check_words::LookupLine(name, answer),
+            L"FindComDevice(\"" + name +
+                L"\", 0) answers 0 without searching: the name is 250 characters long without its "
+                L"prefix, and FindComDevice answers 0 for any name of more than 199 characters.");
+  string_table::Use("de");
+  const std::wstring german = check_words::LookupLine(name, answer);
+  EXPECT_NE(german.find(L"250 Zeichen lang"), std::wstring::npos) << german;
+  EXPECT_NE(german.find(L"mehr als 199 Zeichen"), std::wstring::npos) << german;
+}
+
+// A port whose settings could not be put back says so in its text, with
+// what to do, whatever its status; two ports above the range are spoken of
+// as more than one.
+TEST_F(CheckWordsTest, PortNotPutBackAndPortsAboveTheRangeAreSaidAsTheyAre) {
+  string_table::Use("en");
+  report::PortReport port = FoundOn({4}).ports[0];
+  port.restored = false;
+  const std::wstring pane = check_words::PortPane(port);
+  EXPECT_NE(pane.find(L"\r\n\r\nWarning: this port's settings could not be put back as they "
+                      L"were found. Unplug the device"),
+            std::wstring::npos)
+      << pane;
+  EXPECT_NE(check_words::PortLine(port).find(L"its settings could NOT be put back"),
+            std::wstring::npos);
+  port.restored = true;
+  EXPECT_EQ(check_words::PortPane(port).find(L"Warning"), std::wstring::npos);
+
+  report::ProbeRun run;
+  run.outside_range = {"COM10", "COM12"};
+  EXPECT_EQ(check_words::WarningText(run).rfind(L"COM10, COM12 exist on this machine but are "
+                                                L"never probed",
+                                                0),
+            0u)
+      << check_words::WarningText(run);
+  run.outside_range = {"COM12"};
+  EXPECT_EQ(check_words::WarningText(run).rfind(L"COM12 exists on this machine but is never", 0),
+            0u);
+}
+
 }  // namespace

@@ -478,7 +478,7 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
   EXPECT_EQ(
       lines[12],
       "{\"name\": \"*ABC\", \"index\": 0, \"port\": 8, \"pattern\": \"ABC\", \"match_offset\": "
-      "2, \"marker_offset\": 12, \"list_of\": \"all ports\"}");
+      "2, \"marker_offset\": 12, \"pattern_too_long\": false, \"list_of\": \"all ports\"}");
   EXPECT_EQ(run.status, 0);
   for (const std::string& call : fake::Calls()) {
     EXPECT_EQ(call.find("COM10"), std::string::npos) << call;
@@ -623,10 +623,10 @@ TEST_F(ProbeToolTest, LookupJsonGivesOffsetsFromZeroAndNullOnlyForNone) {
   } const cases[] = {
       {{"AB"},
        "{\"name\": \"AB\", \"index\": 0, \"port\": 2, \"pattern\": \"AB\", \"match_offset\": 0, "
-       "\"marker_offset\": 2, \"list_of\": \"COM2\"}"},
+       "\"marker_offset\": 2, \"pattern_too_long\": false, \"list_of\": \"COM2\"}"},
       {{"XY"},
        "{\"name\": \"XY\", \"index\": 0, \"port\": 0, \"pattern\": \"XY\", \"match_offset\": "
-       "null, \"marker_offset\": null, \"list_of\": \"COM2\"}"},
+       "null, \"marker_offset\": null, \"pattern_too_long\": false, \"list_of\": \"COM2\"}"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -679,6 +679,32 @@ TEST_F(ProbeToolTest, LookupSaysWhereThePatternMatched) {
     const std::size_t at = outcome.out.find("FindComDevice(");
     ASSERT_NE(at, std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.substr(at), c.text);
+  }
+}
+
+// FindComDevice answers 0 for a text of more than 199 characters after its
+// prefix, without searching, even where the list holds it.
+TEST_F(ProbeToolTest, LookupOfANameOverTheLengthRuleSaysSoFirst) {
+  fake::Attach(2, fake::Modem(std::string(300, 'L')));
+  const report::ProbeRun run = report::ProbePorts(2, 2, report::ProbeObserver{});
+  const std::string longest = std::string(199, 'L');
+  EXPECT_EQ(report::LookUp(run, ("*" + longest).c_str(), 0).port, 2);
+  EXPECT_FALSE(report::LookUp(run, ("*" + longest).c_str(), 0).pattern_too_long);
+  for (const std::string& name : {std::string(200, 'L'), std::string(250, 'l')}) {
+    const report::LookupAnswer answer = report::LookUp(run, ("ROOT\\" + name).c_str(), 0);
+    EXPECT_EQ(answer.port, 0);
+    EXPECT_TRUE(answer.pattern_too_long);
+    EXPECT_EQ(answer.case_only_port, 0);
+    const std::string text = report::LookupText(answer);
+    EXPECT_NE(text.find("\n      without searching: the text after the prefix is " +
+                        std::to_string(name.size()) +
+                        " characters long, and FindComDevice answers 0 for any text of more "
+                        "than 199\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("occur"), std::string::npos) << text;
+    EXPECT_EQ(text.find("letter case"), std::string::npos) << text;
+    EXPECT_NE(report::LookupJson(answer).find("\"pattern_too_long\": true"), std::string::npos);
   }
 }
 

@@ -19,12 +19,37 @@ bool ParsePort(const wchar_t* text, int* port) {
   return true;
 }
 
+wchar_t Upper(wchar_t c) {
+  return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
 bool IsHelp(const wchar_t* argument) {
   return std::wcscmp(argument, L"--help") == 0 || std::wcscmp(argument, L"-h") == 0 ||
          std::wcscmp(argument, L"/?") == 0;
 }
 
 }  // namespace
+
+bool NamesADevice(const std::wstring& path) {
+  if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"//./", 0) == 0) return true;
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  std::wstring base = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+  // The extension does not matter ("COM2.txt" is COM2), nor trailing spaces.
+  base = base.substr(0, base.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = Upper(c);
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+      base == L"CONOUT$") {
+    return true;
+  }
+  if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0)) {
+    return false;
+  }
+  // The superscript digits count too.
+  const wchar_t digit = base[3];
+  return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+         digit == L'\u00B3';
+}
 
 CheckArguments ParseCheckArguments(int argc, const wchar_t* const* argv) {
   CheckArguments parsed;
@@ -45,6 +70,14 @@ CheckArguments ParseCheckArguments(int argc, const wchar_t* const* argv) {
       options.exit_when_done = true;
     } else if (std::wcscmp(argument, L"--save") == 0 && i + 1 < argc) {
       options.save_to = argv[++i];
+      // Refused before anything is probed: a script whose variable is
+      // empty must not take the report for saved, and a report written to
+      // a modem is a string of commands it obeys.
+      if (options.save_to.empty() || NamesADevice(options.save_to)) {
+        parsed.verdict =
+            options.save_to.empty() ? CheckVerdict::kSaveEmpty : CheckVerdict::kSaveDevice;
+        return parsed;
+      }
     } else if (std::wcscmp(argument, L"--port") == 0 && i + 1 < argc &&
                ParsePort(argv[++i], &port)) {
       if (port > kLastPort) {
@@ -55,6 +88,9 @@ CheckArguments ParseCheckArguments(int argc, const wchar_t* const* argv) {
       options.first = options.last = port;
     } else {
       parsed.verdict = CheckVerdict::kBad;
+      // An option whose value is missing or wrong is named with its value.
+      parsed.bad_argument = argument;
+      if (argument != argv[i]) parsed.bad_argument += std::wstring(L" ") + argv[i];
       return parsed;
     }
   }

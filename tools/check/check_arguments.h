@@ -19,12 +19,21 @@ enum class CheckVerdict {
   kHelp,        // show the usage, and exit 0
   kBad,         // show the usage, and exit 2
   kAboveRange,  // --port names a port above COM9: say so, and exit 2
+  kSaveEmpty,   // --save "": no file to write, and exit 2
+  kSaveDevice,  // --save names a device (COM2, NUL, \\.\...), not a file: exit 2
 };
 
 struct CheckArguments {
   CheckVerdict verdict = CheckVerdict::kRun;
   CheckOptions options;
   int above_range_port = 0;  // with kAboveRange
+  std::wstring
+      bad_argument;  // with kBad: the argument not understood, or empty when one is missing
 };
 
 CheckArguments ParseCheckArguments(int argc, const wchar_t* const* argv);
+
+// Whether Windows takes the path for a device rather than a file: a
+// reserved name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, with any
+// extension, in any folder) or the device namespace (\\.\).
+bool NamesADevice(const std::wstring& path);

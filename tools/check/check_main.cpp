@@ -10,6 +10,7 @@
 #include <string>
 
 #include "probe/scan.h"
+#include "tools/check/check_output.h"
 #include "tools/check/check_window.h"
 #include "tools/check/check_words.h"
 #include "tools/check/resource.h"
@@ -18,6 +19,7 @@
 using check_words::Format;
 using check_words::Number;
 using check_words::Text;
+using check_words::Words;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_line*/, int show) {
   int argc = 0;
@@ -37,12 +39,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
     return kExitFound;
   }
   if (parsed.verdict != CheckVerdict::kRun) {
-    const std::wstring problem =
-        parsed.verdict == CheckVerdict::kAboveRange
-            ? Format(IDS_ABOVE_RANGE,
-                     {Number(parsed.above_range_port), Number(kLastPort), Number(kFirstPort)})
-            : usage;
-    // A support script gets the status; a user double-clicking sees why.
+    std::wstring problem;
+    switch (parsed.verdict) {
+      case CheckVerdict::kAboveRange:
+        problem = Format(IDS_ABOVE_RANGE,
+                         {Number(parsed.above_range_port), Number(kLastPort), Number(kFirstPort)});
+        break;
+      case CheckVerdict::kSaveEmpty:
+        problem = Text(IDS_SAVE_EMPTY);
+        break;
+      case CheckVerdict::kSaveDevice:
+        problem = Format(IDS_SAVE_DEVICE, {Words(options.save_to)});
+        break;
+      default:
+        problem = Format(IDS_BAD_ARGUMENT, {Words(parsed.bad_argument)}) + L"\n\n" + usage;
+        break;
+    }
+    // A support script gets the status and, on its stderr, the reason; a
+    // user double-clicking sees why.
+    TellStderr(problem);
     if (!options.exit_when_done) MessageBoxW(nullptr, problem.c_str(), title.c_str(), MB_ICONERROR);
     return kExitUsage;
   }

@@ -32,13 +32,14 @@ report::SupportInfo GatherSupportInfo() {
   GetLocalTime(&now);
   info.year = now.wYear, info.month = now.wMonth, info.day = now.wDay;
   info.hour = now.wHour, info.minute = now.wMinute, info.second = now.wSecond;
-  TIME_ZONE_INFORMATION zone;
+  TIME_ZONE_INFORMATION zone = {};
   const DWORD which = GetTimeZoneInformation(&zone);
-  LONG bias = zone.Bias;
-  if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
-  if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
-  if (which == TIME_ZONE_ID_INVALID) bias = 0;
-  info.utc_offset_minutes = -static_cast<int>(bias);  // Bias is UTC minus local time
+  const report::ZoneTime in_force = which == TIME_ZONE_ID_UNKNOWN    ? report::ZoneTime::kUnknown
+                                    : which == TIME_ZONE_ID_STANDARD ? report::ZoneTime::kStandard
+                                    : which == TIME_ZONE_ID_DAYLIGHT ? report::ZoneTime::kDaylight
+                                                                     : report::ZoneTime::kInvalid;
+  info.utc_offset_minutes =
+      report::UtcOffsetMinutes(zone.Bias, zone.StandardBias, zone.DaylightBias, in_force);
   // GetVersionEx answers what the program's manifest claims to know;
   // RtlGetVersion the version that runs.
   OSVERSIONINFOW version = {};
@@ -72,15 +73,25 @@ std::wstring SystemErrorWords(DWORD error) {
 
 DWORD WriteUtf8File(const std::wstring& path, const std::wstring& text) {
   const std::string utf8 = "\xEF\xBB\xBF" + Utf8(text);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // CreateFileW opens a device as readily as a file, and a serial port
+  // would take the report's lines for commands. Opened without truncating,
+  // so that a device is let go untouched; a file is cut to size after the
+  // write.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kErrorNotAFile;
+  }
   DWORD written = 0;
   DWORD error = 0;
   if (!WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr)) {
     error = GetLastError();
   } else if (written != utf8.size()) {
     error = ERROR_DISK_FULL;
+  } else if (!SetEndOfFile(file)) {
+    error = GetLastError();
   }
   if (!CloseHandle(file) && error == 0) error = GetLastError();
   return error;

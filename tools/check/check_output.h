@@ -15,8 +15,14 @@ report::SupportInfo GatherSupportInfo();
 // number.
 std::wstring SystemErrorWords(DWORD error);
 
+// What WriteUtf8File answers for a path that opens a device, not a file:
+// an error code of the program's own (bit 29, which Windows leaves to
+// applications).
+inline constexpr DWORD kErrorNotAFile = 0x20000001;
+
 // Writes text as UTF-8 with a byte-order mark, which Notepad reads right.
-// 0 when it was written, else the error.
+// 0 when it was written, kErrorNotAFile when the path is no file on a disk
+// (nothing is written then), else the error.
 DWORD WriteUtf8File(const std::wstring& path, const std::wstring& text);
 
 // Puts text on the clipboard as Unicode text. 0, else the error.

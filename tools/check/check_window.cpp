@@ -341,7 +341,9 @@ void CopyReport() {
 std::wstring ShowSaved(const std::wstring& path, DWORD error) {
   const std::wstring words =
       error == 0 ? Format(IDS_SAVED, {Words(path)})
-                 : Format(IDS_SAVE_FAILED, {Words(path), Words(SystemErrorWords(error))});
+      : error == kErrorNotAFile
+          ? Format(IDS_SAVE_DEVICE, {Words(path)})
+          : Format(IDS_SAVE_FAILED, {Words(path), Words(SystemErrorWords(error))});
   ShowNotice(words);
   return words;
 }
@@ -368,7 +370,12 @@ void AskAndSave() {
   dialog.lpstrInitialDir = documents.empty() ? nullptr : documents.c_str();
   dialog.lpstrDefExt = L"txt";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return;
+  if (!GetSaveFileNameW(&dialog)) {
+    // FALSE is Cancel, or a dialog that could not do its work; of those,
+    // a name longer than the buffer is the user's to mend.
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) ShowNotice(Text(IDS_SAVE_NAME_TOO_LONG));
+    return;
+  }
   ShowSaved(path, WriteUtf8File(path, WholeReport()));
 }
 

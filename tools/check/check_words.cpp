@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lookup/search.h"
 #include "probe/scan.h"
 #include "tools/check/resource.h"
 #include "tools/report/render.h"
@@ -10,10 +11,6 @@
 namespace check_words {
 
 namespace {
-
-// Longer than any string of the table with its inserts; FormatMessage
-// stops at the size it is given.
-constexpr DWORD kMostCharacters = 4096;
 
 // The first line of text that says something: not empty, not the echo of
 // the command.
@@ -86,12 +83,17 @@ std::wstring Format(UINT id, std::initializer_list<DWORD_PTR> inserts) {
   if (pattern.empty()) return pattern;
   std::vector<DWORD_PTR> arguments(inserts);
   arguments.push_back(0);  // never read: keeps data() valid for none
-  wchar_t text[kMostCharacters];
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, pattern.c_str(), 0,
-                     0, text, kMostCharacters, reinterpret_cast<va_list*>(arguments.data()));
+  // FormatMessage allocates a buffer that fits the text, whatever the
+  // inserts' length: a path or a pasted name can be long.
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      pattern.c_str(), 0, 0, reinterpret_cast<LPWSTR>(&text), 0,
+      reinterpret_cast<va_list*>(arguments.data()));
   // A pattern FormatMessage refuses still says something.
-  return length > 0 ? std::wstring(text, length) : pattern;
+  std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : pattern;
+  if (text != nullptr) LocalFree(text);
+  return words;
 }
 
 std::wstring WithCrLf(const std::string& text) {
@@ -171,7 +173,11 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
 
 std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer) {
   std::wstring line;
-  if (answer.port > 0) {
+  if (answer.pattern_too_long) {
+    line =
+        Format(IDS_LOOKUP_TOO_LONG, {Words(name), Number(static_cast<int>(answer.pattern.size())),
+                                     Number(static_cast<int>(kPatternBytes - 1))});
+  } else if (answer.port > 0) {
     line = Format(IDS_LOOKUP_FOUND, {Words(name), Number(answer.port)});
   } else if (answer.case_only_port > 0) {
     line = Format(IDS_LOOKUP_CASE, {Words(name), Words(Widen(answer.case_only_text)),

@@ -95,5 +95,12 @@
 #define IDS_LIST_SEPARATOR 1071
 #define IDS_OUTSIDE_ONE 1072
 #define IDS_OUTSIDE_MORE 1073
+#define IDS_LOOKUP_TOO_LONG 1074
+
+/* The command line and saving. */
+#define IDS_BAD_ARGUMENT 1080
+#define IDS_SAVE_EMPTY 1081
+#define IDS_SAVE_DEVICE 1082
+#define IDS_SAVE_NAME_TOO_LONG 1083
 
 #endif

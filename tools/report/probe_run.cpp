@@ -127,6 +127,8 @@ LookupAnswer LookUp(const ProbeRun& run, const char* name, int index) {
   SearchSteps steps;
   answer.port = SearchList(list, name, index, &steps);
   if (steps.pattern != nullptr) answer.pattern = steps.pattern;
+  answer.pattern_too_long = answer.pattern.size() >= kPatternBytes;
+  if (answer.pattern_too_long) return answer;
   if (steps.match != nullptr) answer.match_offset = static_cast<long>(steps.match - list);
   if (steps.marker != nullptr) answer.marker_offset = static_cast<long>(steps.marker - list);
   if (answer.port == 0 && index == 0) FindApartFromCase(run.device_list, &answer);

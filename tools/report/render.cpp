@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lookup/search.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
 
@@ -281,6 +282,12 @@ std::string LookupText(const LookupAnswer& answer) {
   std::string out = "FindComDevice(\"" + Visible(answer.name) + "\", " +
                     std::to_string(answer.index) + ") answers " + std::to_string(answer.port);
   out += answer.port > 0 ? " (COM" + std::to_string(answer.port) + ")\n" : "\n";
+  if (answer.pattern_too_long) {
+    return out + "      without searching: the text after the prefix is " +
+           std::to_string(answer.pattern.size()) +
+           " characters long, and FindComDevice answers 0 for any text of more than " +
+           std::to_string(kPatternBytes - 1) + "\n";
+  }
   out += "      searched for \"" + Visible(answer.pattern) + "\"";
   if (answer.match_offset >= 0) {
     out += ", counted occurrence at byte " + std::to_string(answer.match_offset) + " of the list";
@@ -313,7 +320,9 @@ std::string LookupJson(const LookupAnswer& answer) {
          ", \"port\": " + std::to_string(answer.port) +
          ", \"pattern\": " + JsonString(answer.pattern) +
          ", \"match_offset\": " + offset(answer.match_offset) +
-         ", \"marker_offset\": " + offset(answer.marker_offset) + ", \"list_of\": " +
+         ", \"marker_offset\": " + offset(answer.marker_offset) +
+         ", \"pattern_too_long\": " + (answer.pattern_too_long ? "true" : "false") +
+         ", \"list_of\": " +
          (answer.only_port ? JsonString("COM" + std::to_string(answer.only_port))
                            : std::string("\"all ports\"")) +
          "}\n";

@@ -40,6 +40,9 @@ struct LookupAnswer {
   // from letter case, and the port it would give; empty and 0 when none.
   std::string case_only_text;
   int case_only_port = 0;
+  // The pattern is longer than FindComDevice searches for (199
+  // characters): it answers 0 without searching.
+  bool pattern_too_long = false;
 };
 std::string LookupText(const LookupAnswer& answer);
 std::string LookupJson(const LookupAnswer& answer);

@@ -19,4 +19,18 @@ std::string SupportHeaderText(const SupportInfo& info) {
          "Command line: " + info.command_line + "\n\n";
 }
 
+int UtcOffsetMinutes(long bias, long standard_bias, long daylight_bias, ZoneTime which) {
+  switch (which) {
+    case ZoneTime::kUnknown:
+      return static_cast<int>(-bias);
+    case ZoneTime::kStandard:
+      return static_cast<int>(-(bias + standard_bias));
+    case ZoneTime::kDaylight:
+      return static_cast<int>(-(bias + daylight_bias));
+    case ZoneTime::kInvalid:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace report

@@ -21,4 +21,12 @@ struct SupportInfo {
 
 std::string SupportHeaderText(const SupportInfo& info);
 
+// Which of the zone's biases is in force, as GetTimeZoneInformation answers:
+// none known (no daylight saving time: the bias alone), standard time,
+// daylight saving time, or the call failed.
+enum class ZoneTime { kUnknown, kStandard, kDaylight, kInvalid };
+// The local time's offset from UTC in minutes, east positive, from the
+// zone's biases, which count UTC minus local time; 0 when the call failed.
+int UtcOffsetMinutes(long bias, long standard_bias, long daylight_bias, ZoneTime which);
+
 }  // namespace report
