@@ -126,6 +126,7 @@ struct World {
   std::string exit_after;
   bool dying_after_call = false;
   DWORD process_snapshot_error = 0;
+  int process_snapshot_failures = -1;  // left to fail; -1: for ever
   std::string last_mutex_descriptor;
   fake::Integrity integrity = fake::Integrity::kMedium;
   bool pre_vista = false;
@@ -502,6 +503,7 @@ void Reset() {
   world.exit_after.clear();
   world.dying_after_call = false;
   world.process_snapshot_error = 0;
+  world.process_snapshot_failures = -1;
   world.last_mutex_descriptor.clear();
   world.integrity = Integrity::kMedium;
   world.pre_vista = false;
@@ -615,9 +617,10 @@ void ExitProcessAfter(const std::string& prefix) {
   world.exit_after = prefix;
 }
 
-void FailProcessSnapshot(DWORD error) {
+void FailProcessSnapshot(DWORD error, int times) {
   Guard g(world.lock);
   world.process_snapshot_error = error;
+  world.process_snapshot_failures = times;
 }
 
 void FailMutexNamespace(const std::string& prefix) {
@@ -1412,7 +1415,9 @@ HANDLE WINAPI CreateToolhelp32Snapshot(DWORD flags, DWORD process_id) {
   ReturnGate gate;
   Guard g(world.lock);
   Snapshot snapshot;
-  if ((flags & TH32CS_SNAPPROCESS) && world.process_snapshot_error != 0) {
+  if ((flags & TH32CS_SNAPPROCESS) && world.process_snapshot_error != 0 &&
+      world.process_snapshot_failures != 0) {
+    if (world.process_snapshot_failures > 0) --world.process_snapshot_failures;
     last_error = world.process_snapshot_error;
     return INVALID_HANDLE_VALUE;
   }
@@ -1420,9 +1425,10 @@ HANDLE WINAPI CreateToolhelp32Snapshot(DWORD flags, DWORD process_id) {
     world.snapshots.push_back(snapshot);
     return &world.snapshots.back();
   }
-  for (const fake::Process& process : world.processes) {
+  for (fake::Process& process : world.processes) {
     if (process.id != process_id) continue;
-    if (process.refuses_with != 0) {
+    if (process.refuses_with != 0 && process.refusals != 0) {
+      if (process.refusals > 0) --process.refusals;
       last_error = process.refuses_with;
       return INVALID_HANDLE_VALUE;
     }

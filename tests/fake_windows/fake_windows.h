@@ -185,19 +185,23 @@ void ExitProcessAtCall(int nth);
 void ExitProcessAfter(const std::string& prefix);
 
 // Other processes running on the machine, for the process snapshots: each
-// with its program, its loaded modules by full path, and the error a
-// snapshot of its modules fails with (0: none).
+// with its program, its loaded modules by full path, the error a snapshot
+// of its modules fails with (0: none; ERROR_INVALID_PARAMETER is what
+// Windows answers for a process that has ended since the process list was
+// taken) and how many times it fails so (-1: every time).
 struct Process {
   DWORD id;
   std::string program;
   std::vector<std::string> modules;
   DWORD refuses_with = 0;
+  int refusals = -1;
 };
 inline constexpr DWORD kOwnProcessId = 4242;
 void SetProcesses(std::vector<Process> processes);
 void SetWow64(bool wow64);  // this process is a 32-bit one on 64-bit Windows
-// The snapshot of the processes fails with this error (0: it works).
-void FailProcessSnapshot(DWORD error);
+// The snapshot of the processes fails with this error (0: it works), the
+// given number of times (-1: every time).
+void FailProcessSnapshot(DWORD error, int times = -1);
 
 // The names QueryDosDeviceA lists (the ports above are opened by name
 // whatever this says).

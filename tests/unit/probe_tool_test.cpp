@@ -558,7 +558,7 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
        "gets a scan of its own.\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 0, "
-       "\"wow64\": false}"},
+       "\"ended\": [], \"wow64\": false}"},
       {"two programs, one of them unreadable",
        {{12, "app.exe", {"C:\\Apps\\app.exe", "C:\\Apps\\TAVRIN.DLL"}},
         {13, "service.exe", {}, ERROR_ACCESS_DENIED},
@@ -571,7 +571,7 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "{\"loaded_copies\": [{\"program\": \"app.exe\", \"process_id\": 12, \"dll\": "
        "\"C:\\\\Apps\\\\TAVRIN.DLL\"}, {\"program\": \"tool.exe\", \"process_id\": 14, \"dll\": "
        "\"D:\\\\Tools\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
-       "\"not_looked_into\": 1, \"wow64\": false}"},
+       "\"not_looked_into\": 1, \"ended\": [], \"wow64\": false}"},
       {"a 32-bit probe on 64-bit Windows",
        {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY}, {21, "x64too.exe", {}, ERROR_PARTIAL_COPY}},
        true,
@@ -580,7 +580,7 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "(2 other running programs were not looked into.\n A 32-bit program cannot see inside "
        "64-bit programs; the 64-bit build of this tool can.)\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 2, "
-       "\"wow64\": true}"},
+       "\"ended\": [], \"wow64\": true}"},
   };
   for (const CopiesCase& c : cases) {
     SetUp();
@@ -612,7 +612,14 @@ TEST_F(ProbeToolTest, ProcessListThatCannotBeReadIsSaidSoNotShownEmpty) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2],
             "{\"loaded_copies\": null, \"error\": 5, \"error_text\": \"system message 5\", "
-            "\"not_looked_into\": 0, \"wow64\": false}");
+            "\"not_looked_into\": 0, \"ended\": [], \"wow64\": false}");
+  // A list that could not be had once is asked for once more.
+  SetUp();
+  fake::SetProcesses({{1200, "app.exe", {"C:\\app\\Tavrin.dll"}}});
+  fake::FailProcessSnapshot(ERROR_BAD_LENGTH, 1);
+  const Outcome again = Probe({"--port", "1"});
+  EXPECT_NE(again.out.find("  app.exe (process 1200): C:\\app\\Tavrin.dll\n"), std::string::npos)
+      << again.out;
 }
 
 TEST_F(ProbeToolTest, LookupJsonGivesOffsetsFromZeroAndNullOnlyForNone) {

@@ -16,13 +16,29 @@ bool IsTavrinDll(const char* module) {
   return *module == '\0' && *expected == '\0';
 }
 
-// Adds each Tavrin.dll the process has loaded; false when its modules
-// cannot be listed (another user's process, or a 64-bit one seen from a
-// 32-bit probe).
-bool AddCopiesOf(const PROCESSENTRY32& process, std::vector<LoadedCopy>* copies) {
-  HANDLE modules =
-      os::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
-  if (modules == INVALID_HANDLE_VALUE) return false;
+// A snapshot, taken once more after ERROR_BAD_LENGTH: Windows answers that
+// when the process's module list changed while it was read, and says to
+// try again.
+HANDLE TakeSnapshot(DWORD flags, DWORD process_id) {
+  HANDLE snapshot = os::CreateToolhelp32Snapshot(flags, process_id);
+  if (snapshot == INVALID_HANDLE_VALUE && os::GetLastError() == ERROR_BAD_LENGTH) {
+    snapshot = os::CreateToolhelp32Snapshot(flags, process_id);
+  }
+  return snapshot;
+}
+
+enum class LookedInto { kYes, kRefused, kEnded };
+
+// Adds each Tavrin.dll the process has loaded. Its modules cannot be listed
+// when it is another user's process, or a 64-bit one seen from a 32-bit
+// probe, or when it has ended since the list of processes was taken: its
+// id then names no process.
+LookedInto AddCopiesOf(const PROCESSENTRY32& process, std::vector<LoadedCopy>* copies) {
+  HANDLE modules = TakeSnapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
+  if (modules == INVALID_HANDLE_VALUE) {
+    return os::GetLastError() == ERROR_INVALID_PARAMETER ? LookedInto::kEnded
+                                                         : LookedInto::kRefused;
+  }
   MODULEENTRY32 module{};
   module.dwSize = sizeof module;
   for (BOOL more = os::Module32First(modules, &module); more;
@@ -32,7 +48,7 @@ bool AddCopiesOf(const PROCESSENTRY32& process, std::vector<LoadedCopy>* copies)
     }
   }
   os::CloseHandle(modules);
-  return true;
+  return LookedInto::kYes;
 }
 
 }  // namespace
@@ -41,7 +57,7 @@ LoadedCopies FindLoadedCopies() {
   LoadedCopies found;
   BOOL wow64 = FALSE;
   found.wow64 = os::IsWow64Process(os::GetCurrentProcess(), &wow64) && wow64;
-  HANDLE processes = os::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  HANDLE processes = TakeSnapshot(TH32CS_SNAPPROCESS, 0);
   if (processes == INVALID_HANDLE_VALUE) {
     found.error = os::GetLastError();
     return found;
@@ -54,7 +70,16 @@ LoadedCopies FindLoadedCopies() {
        more = os::Process32Next(processes, &process)) {
     // The idle process has no modules; this tool loads no Tavrin.dll.
     if (process.th32ProcessID == 0 || process.th32ProcessID == own) continue;
-    if (!AddCopiesOf(process, &found.copies)) ++found.not_looked_into;
+    switch (AddCopiesOf(process, &found.copies)) {
+      case LookedInto::kYes:
+        break;
+      case LookedInto::kRefused:
+        ++found.not_looked_into;
+        break;
+      case LookedInto::kEnded:
+        found.ended.push_back({process.szExeFile, process.th32ProcessID, ""});
+        break;
+    }
   }
   os::CloseHandle(processes);
   return found;
@@ -94,6 +119,15 @@ std::string LoadedCopiesText(const LoadedCopies& found) {
                  " this tool can.)\n"
                : ", for lack of access.)\n";
   }
+  if (!found.ended.empty()) {
+    std::string names;
+    for (const LoadedCopy& process : found.ended) {
+      names += (names.empty() ? "" : ", ") + process.program + " (process " +
+               std::to_string(process.process_id) + ")";
+    }
+    out += "(" + names + (found.ended.size() == 1 ? " has" : " have") +
+           " ended since the list of running programs was taken.)\n";
+  }
   return out;
 }
 
@@ -112,8 +146,12 @@ std::string LoadedCopiesJson(const LoadedCopies& found) {
     }
     out += "], \"error\": null, \"error_text\": null";
   }
-  return out + ", \"not_looked_into\": " + std::to_string(found.not_looked_into) +
-         ", \"wow64\": " + (found.wow64 ? "true" : "false") + "}\n";
+  out += ", \"not_looked_into\": " + std::to_string(found.not_looked_into) + ", \"ended\": [";
+  for (std::size_t i = 0; i < found.ended.size(); ++i) {
+    out += (i ? ", " : "") + std::string("{\"program\": ") + JsonString(found.ended[i].program) +
+           ", \"process_id\": " + std::to_string(found.ended[i].process_id) + "}";
+  }
+  return out + "], \"wow64\": " + (found.wow64 ? "true" : "false") + "}\n";
 }
 
 }  // namespace report

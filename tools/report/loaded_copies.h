@@ -20,7 +20,9 @@ struct LoadedCopies {
   DWORD error = 0;      // why not
   std::vector<LoadedCopy> copies;
   int not_looked_into = 0;  // processes whose modules could not be listed
-  bool wow64 = false;       // a 32-bit probe on 64-bit Windows
+  // Processes that ended between the list and the look into them.
+  std::vector<LoadedCopy> ended;  // their program and process id
+  bool wow64 = false;             // a 32-bit probe on 64-bit Windows
 };
 
 // Walks the processes with the Toolhelp snapshot functions.
