@@ -3,19 +3,24 @@
 E2E_XVFB_PID=
 
 e2e_start_display() {
-  local number
-  for number in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    E2E_XVFB_PID=$!
-    export DISPLAY=:$number
-    local tries
-    for tries in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$number" ] && return 0
-      sleep 0.1
-    done
-    kill "$E2E_XVFB_PID" 2>/dev/null || true
+  # Xvfb chooses the display itself (-displayfd), taking its lock first, so
+  # that scenarios starting at once, of one preset or of two, never meet on
+  # one display.
+  local chosen=${E2E_WORK:-$E2E_ROOT}/display.$$
+  rm -f "$chosen"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
+  E2E_XVFB_PID=$!
+  local tries number
+  for tries in $(seq 1 100); do
+    number=$(head -n1 "$chosen" 2>/dev/null || true)
+    if [ -n "$number" ] && [ -e "/tmp/.X11-unix/X$number" ]; then
+      export DISPLAY=:$number
+      return 0
+    fi
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  kill "$E2E_XVFB_PID" 2>/dev/null || true
   echo "ABORT: no display for Xvfb"
   return 1
 }
