@@ -94,8 +94,26 @@ diff <(timings_aside "$clipboard") <(timings_aside "$E2E_WORK/probe.txt") >"$E2E
 # A port above COM9 is refused as tavrin-probe refuses it; with --exit no
 # message box waits for a user.
 status=0
-(cd "$E2E_WORK/bin" && timeout 60 wine tavrin-check.exe --port 12 --exit) >/dev/null 2>&1 || status=$?
+(cd "$E2E_WORK/bin" && timeout 60 wine tavrin-check.exe --port 12 --exit) >/dev/null \
+  2>"$E2E_WORK/above.err" || status=$?
 [ "$status" = 2 ] || e2e_fail "tavrin-check --port 12 --exit exited with $status, expected 2"
+e2e_expect_line '^COM12 is above COM9: Tavrin\.dll never probes it\.' "$E2E_WORK/above.err"
+
+# No file to write, or a device for one: refused before any probe, with the
+# reason on stderr, and nothing is written anywhere (a modem on COM2 would
+# take the report's lines for commands).
+before=$(e2e_commands 2)
+for target in "" COM2 'C:\nul.txt' '\\.\COM2'; do
+  status=0
+  (cd "$E2E_WORK/bin" && timeout 60 wine tavrin-check.exe --save "$target" --exit) >/dev/null \
+    2>"$E2E_WORK/refused.err" || status=$?
+  [ "$status" = 2 ] || e2e_fail "tavrin-check --save '$target' --exit exited with $status, expected 2"
+  [ -s "$E2E_WORK/refused.err" ] || e2e_fail "tavrin-check --save '$target' said nothing on stderr"
+  [ -n "$target" ] || e2e_expect_line '^--save needs the name of the file' "$E2E_WORK/refused.err"
+  [ "$target" != COM2 ] || e2e_expect_line '^COM2 is the name of a device, not of a file' \
+    "$E2E_WORK/refused.err"
+done
+[ "$(e2e_commands 2)" = "$before" ] || e2e_fail "a refused --save sent COM2 [$(e2e_commands 2)]"
 
 # --save FILE --exit, as a support script runs it.
 status=0
@@ -114,6 +132,15 @@ status=0
 [ "$status" = 2 ] || e2e_fail "a failed save exited with $status, expected 2"
 e2e_expect_line 'The report could not be saved to C:\\no such folder\\r\.txt: .+ \(3\)' \
   "$E2E_WORK/save-failed.err"
+# However long the path, the message holds it whole, with the reason.
+long_path="C:\\$(printf 'p%.0s' $(seq 1 5000))\\r.txt"
+status=0
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe --port 2 --save "$long_path" --exit) \
+  >/dev/null 2>"$E2E_WORK/save-long.err" || status=$?
+[ "$status" = 2 ] || e2e_fail "a save to a 5000-character path exited with $status, expected 2"
+grep -qF "The report could not be saved to $long_path: " "$E2E_WORK/save-long.err" ||
+  e2e_fail "the long path's message: $(head -c 300 "$E2E_WORK/save-long.err")"
+e2e_expect_line ': [^:]+ \([0-9]+\).$' "$E2E_WORK/save-long.err"
 e2e_stop_sim
 
 # The screenshot shows something: not one flat colour.

@@ -20,7 +20,12 @@ for bad in "" "A B C" "A 1x" "A 99999999999" "A -1" "--bogus"; do
   # shellcheck disable=SC2086 # the words are the arguments
   expect_status 2 usage $bad
   e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/usage.err"
+  # What was wrong comes first.
+  e2e_expect_line '^tavrin-find: ' "$E2E_WORK/usage.err"
 done
+expect_status 2 index ACME56K -1
+e2e_expect_line '^tavrin-find: INDEX must be a whole number from 0 to 2147483647, not "-1"$' \
+  "$E2E_WORK/index.err"
 # An empty NAME is refused at once, without waiting for a scan.
 expect_status 2 empty ""
 e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/empty.err"
@@ -49,9 +54,14 @@ e2e_expect_line 'this process has no scan of its own' "$E2E_WORK/late.err"
 e2e_expect_line 'with --init' "$E2E_WORK/late.err"
 wait "$holder" || e2e_fail "the first of the two exited with $?"
 e2e_expect_line '^COM4$' "$E2E_WORK/holder.txt"
+# An answer that could not be written is no answer.
+status=0
+(cd "$E2E_WORK/bin" && wine tavrin-find.exe FINDME >/dev/full 2>/dev/null) || status=$?
+[ "$status" = 4 ] || e2e_fail "tavrin-find >/dev/full exited with $status, expected 4"
 e2e_stop_sim
 # Three processes, one after the other: three load-time scans and one Init;
-# then one more load-time scan, that of the first of the two at once.
-e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4 5)"
+# then one more load-time scan, that of the first of the two at once, and
+# the one whose answer went nowhere.
+e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4 5 6)"
 e2e_expect_settings
 e2e_finish

@@ -70,6 +70,15 @@ e2e_expect_line 'sent "ATI92\\r", received "ATI92\\r\\r\\nTavrin test modem ABC1
 e2e_expect_line '^FindComDevice\("ABC123", 0\) answers 2 \(COM2\)$' "$E2E_WORK/text"
 e2e_expect_line '^      \(the list of COM2 alone' "$E2E_WORK/text"
 
+# A name FindComDevice answers 0 for whatever the list holds: said first.
+probe "$E2E_WORK/long" --port 2 "*$(printf 'A%.0s' $(seq 1 250))" || true
+e2e_expect_line '^      without searching: the text after the prefix is 250 characters long' "$E2E_WORK/long"
+! grep -q 'occur\|letter case' "$E2E_WORK/long" || e2e_fail "a 250-character name was searched for"
+# Output that could not be written is no report.
+status=0
+(cd "$E2E_WORK/bin" && wine tavrin-probe.exe --port 2 >/dev/full 2>/dev/null) || status=$?
+[ "$status" = 4 ] || e2e_fail "tavrin-probe >/dev/full exited with $status, expected 4"
+
 # A program that has the DLL loaded is named, with the file it loaded.
 e2e_client "$E2E_WORK/holder" lookup '*ABC123' 0 &
 holder=$!

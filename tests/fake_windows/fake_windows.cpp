@@ -55,8 +55,10 @@ struct Port {
 
 struct Thread {
   std::thread runner;
+  std::thread::id id;
   bool done = false;
   bool handle_open = true;
+  bool terminated = false;  // by TerminateThread: dies in the call it is in, or its next
 };
 
 struct Mutex {
@@ -124,6 +126,7 @@ struct World {
   std::string exit_at;
   int exit_at_call = -1;
   std::string exit_after;
+  std::string hold_sleeps_after;
   bool dying_after_call = false;
   DWORD process_snapshot_error = 0;
   int process_snapshot_failures = -1;  // left to fail; -1: for ever
@@ -160,6 +163,11 @@ void EndProcessHere();
         world.exit_after.clear();                                                            \
         world.dying_after_call = true;                                                       \
       }                                                                                      \
+      if (!world.hold_sleeps_after.empty() &&                                                \
+          world.calls.back().rfind(world.hold_sleeps_after, 0) == 0) {                       \
+        world.hold_sleeps_after.clear();                                                     \
+        world.hold_sleeps = true;                                                            \
+      }                                                                                      \
     }                                                                                        \
   } while (0)
 
@@ -177,6 +185,14 @@ void EndProcessHere() {
   throw fake::ProcessExit{};
 }
 
+// Whether TerminateThread was called on the thread making this call.
+bool ThisThreadTerminated() {
+  for (const Thread& thread : world.threads) {
+    if (thread.terminated && thread.id == std::this_thread::get_id()) return true;
+  }
+  return false;
+}
+
 // Declared first in a call of the double, before its lock: when the call
 // has been marked to end the process after its effect, the thread dies as
 // the call returns, its effect done and its lock released.
@@ -186,7 +202,10 @@ struct ReturnGate {
   ReturnGate& operator=(const ReturnGate&) = delete;
   ~ReturnGate() noexcept(false) {
     Guard g(world.lock);
-    if (!world.dying_after_call || std::uncaught_exceptions() > 0) return;
+    if (std::uncaught_exceptions() > 0) return;
+    // A thread terminated from another one never returns from its call.
+    if (ThisThreadTerminated()) EndProcessHere();
+    if (!world.dying_after_call) return;
     world.dying_after_call = false;
     EndProcessHere();
   }
@@ -501,6 +520,7 @@ void Reset() {
   world.exit_at.clear();
   world.exit_at_call = -1;
   world.exit_after.clear();
+  world.hold_sleeps_after.clear();
   world.dying_after_call = false;
   world.process_snapshot_error = 0;
   world.process_snapshot_failures = -1;
@@ -807,6 +827,11 @@ int MaxPortsOpenAtOnce() {
 void HoldSleeps() {
   Guard g(world.lock);
   world.hold_sleeps = true;
+}
+
+void HoldSleepsAfter(const std::string& prefix) {
+  Guard g(world.lock);
+  world.hold_sleeps_after = prefix;
 }
 
 void ReleaseSleeps() {
@@ -1141,7 +1166,7 @@ void WINAPI Sleep(DWORD milliseconds) {
   const std::uint64_t ends_us = world.now_us + us;
   if (world.hold_sleeps) {
     ++world.sleepers_held;
-    world.changed.wait(g, [] { return !world.hold_sleeps; });
+    world.changed.wait(g, [] { return !world.hold_sleeps || ThisThreadTerminated(); });
     --world.sleepers_held;
   }
   world.now_us = std::max(world.now_us, ends_us);
@@ -1167,6 +1192,10 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
   Thread& thread = world.threads.emplace_back();
   if (thread_id != nullptr) *thread_id = static_cast<DWORD>(world.threads.size());
   thread.runner = std::thread([&thread, start, parameter] {
+    {
+      Guard started(world.lock);
+      thread.id = std::this_thread::get_id();
+    }
     // A new thread runs its loader notifications first, under the loader lock.
     { std::lock_guard<std::mutex> loader(loader_lock); }
     try {
@@ -1179,6 +1208,20 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
     world.changed.notify_all();
   });
   return &thread;
+}
+
+BOOL WINAPI TerminateThread(HANDLE object, DWORD /*exit_code*/) {
+  ReturnGate gate;
+  Guard g(world.lock);
+  LOG("TerminateThread thread");
+  for (Thread& thread : world.threads) {
+    if (object != &thread) continue;
+    thread.terminated = true;
+    world.changed.notify_all();
+    return TRUE;
+  }
+  last_error = ERROR_INVALID_HANDLE;
+  return FALSE;
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {

@@ -231,6 +231,9 @@ int MaxPortsOpenAtOnce();  // over all ports since Reset: 1 for one scan at a ti
 // a way to keep a background scan running while a test acts.
 void HoldSleeps();
 void ReleaseSleeps();
+// Holds every Sleep from the first call whose log line starts with prefix:
+// a way to stop a probe at a chosen step of its dialogue.
+void HoldSleepsAfter(const std::string& prefix);
 int SleepersHeld();
 
 // While held, CreateThread blocks its caller (in real time) before it
@@ -249,6 +252,9 @@ void LoaderUnlock();
 HMODULE Module();
 int ModuleReferences();
 
+// TerminateThread makes the thread die in the call it is waiting in, or at
+// its next call, as if it were killed there (the fake cannot stop a thread
+// between two of its own instructions); what it owned is abandoned.
 int ThreadsCreated();
 int OpenThreadHandles();  // thread handles CreateThread gave out, not closed
 // Waits (in real time) for every thread the fake started to finish.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_windows/fake_windows.h"
@@ -17,6 +19,7 @@
 #include "probe/timer_resolution.h"
 #include "tools/check/check_words.h"
 #include "tools/report/probe_run.h"
+#include "tools/report/probe_stop.h"
 #include "tools/report/render.h"
 
 namespace {
@@ -730,6 +733,55 @@ TEST_F(ProbeToolTest, LookupSearchesTheListOfItsOwnRun) {
   EXPECT_EQ(report::LookUp(run, "acme56k", 1).case_only_port, 0);
 }
 
+DWORD WINAPI ProbeComTwo(LPVOID /*parameter*/) {
+  report::ProbePorts(2, 2, report::ProbeObserver{});
+  return 0;
+}
+
+// A tool stopped mid-dialogue (Ctrl+C, its console closed, logoff):
+// nothing more is sent or waited for, and the port is put back as found,
+// closed and its lock given up.
+TEST_F(ProbeToolTest, ProbeStoppedWhereItStandsLeavesThePortAsFound) {
+  const struct {
+    const char* step;
+    std::string hold_after;
+    std::string written;
+  } cases[] = {
+      {"waiting for the reply to AT", "WriteFile COM2 AT\r", "AT\r"},
+      {"waiting for the reply to ATI92", "WriteFile COM2 ATI92\r", "AT\rAT&F2\rATI92\r"},
+      {"in the pause before the settings", "CreateFileA COM2", ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fake::Device slow = fake::Modem("ACME56K");
+    for (auto& [command, reply] : slow.replies) reply.delay_ms = 3000;
+    fake::Attach(2, slow);
+    fake::HoldSleepsAfter(c.hold_after);
+    HANDLE thread = os::CreateThread(nullptr, 0, ProbeComTwo, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // The probe thread, held in its Sleep: in real time, at most ten seconds.
+    for (int waited_ms = 0; fake::SleepersHeld() != 1 && waited_ms < 10000; ++waited_ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(fake::SleepersHeld(), 1) << c.step;
+    report::StopProbeNow(thread);
+    const std::vector<std::string> calls = fake::Calls();
+    fake::ReleaseSleeps();
+    fake::JoinThreads();
+    // The stopped thread made no call after it.
+    EXPECT_EQ(fake::Calls(), calls) << c.step;
+    EXPECT_FALSE(fake::IsOpen(2)) << c.step;
+    const fake::LineState now = fake::Line(2);
+    const fake::LineState found = fake::InitialLineState();
+    EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0) << c.step;
+    EXPECT_EQ(std::memcmp(&now.timeouts, &found.timeouts, sizeof now.timeouts), 0) << c.step;
+    EXPECT_EQ(fake::Written(2), c.written) << c.step;
+    EXPECT_EQ(fake::MutexesOwnedHere(), 0) << c.step;
+    EXPECT_FALSE(fake::MutexHeld("Global\\Tavrin.Port.COM2")) << c.step;
+    os::CloseHandle(thread);
+  }
+}
+
 struct ExitCase {
   std::vector<std::string> arguments;
   int status;
@@ -762,6 +814,44 @@ TEST_F(ProbeToolTest, ExitStatusAndBadArguments) {
       EXPECT_NE(run.err.find("usage: tavrin-probe"), std::string::npos) << shown;
       EXPECT_EQ(run.out, "") << shown;
     }
+  }
+  // Each refusal says first what was wrong.
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } problems[] = {
+      {{"--port", "0"}, "--port takes a port number from 1 to 9, not \"0\""},
+      {{"--port", "2x"}, "--port takes a port number from 1 to 9, not \"2x\""},
+      {{"--port"}, "--port needs a port number"},
+      {{"--port", "10"}, "COM10 is above COM9: Tavrin.dll never probes it."},
+      {{"--json", "--quiet"}, "no such option: \"--quiet\""},
+      {{"ABC", "one"}, "INDEX must be a whole number from 0 to 2147483647, not \"one\""},
+      {{"ABC", "-1"}, "INDEX must be a whole number from 0 to 2147483647, not \"-1\""},
+      {{"ABC", "0", "extra"}, "one argument too many: \"extra\""},
+  };
+  for (const auto& p : problems) {
+    const Outcome run = Probe(p.arguments);
+    EXPECT_EQ(run.err.rfind("tavrin-probe: " + p.problem, 0), 0u) << run.err;
+  }
+}
+
+// What could not be written is no report: a full disk behind stdout.
+TEST_F(ProbeToolTest, OutputThatCouldNotBeWrittenGivesStatus4) {
+  fake::Attach(2, fake::Modem("ABC123"));
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--port", "2"}, {"--json", "--port", "2", "ABC123"}, {"--help"}}) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    Capture err;
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), "tavrin-probe");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(probe_tool::RunProbe(static_cast<int>(words.size()), argv.data(), full, err.file()),
+              4)
+        << arguments[0];
+    std::fclose(full);
   }
   // Asked for, the usage goes to stdout with status 0, wherever the request
   // stands, and nothing is probed: -h is no NAME.

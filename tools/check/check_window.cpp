@@ -637,6 +637,18 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case WM_CLOSE:
       Close();
       return TRUE;
+    case WM_QUERYENDSESSION:
+      // Nothing to save or ask: the session may end.
+      SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_ENDSESSION:
+      // Windows ends the process once this returns, wherever the probe
+      // stands: it is stopped first, and its port put back as found.
+      if (wparam) {
+        StopProbeForSessionEnd();
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(window.exit_status));
+      }
+      return TRUE;
     case WM_DESTROY:
       PostQuitMessage(0);
       return TRUE;

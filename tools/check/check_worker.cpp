@@ -1,5 +1,7 @@
 #include "tools/check/check_worker.h"
 
+#include "tools/report/probe_stop.h"
+
 namespace {
 
 struct ProbeJob {
@@ -10,6 +12,8 @@ struct ProbeJob {
 
 ProbeJob job;
 volatile LONG stop_requested = 0;
+// The last probe's thread, kept for the end of the session.
+HANDLE probe_thread = nullptr;
 
 void OnPortStarting(void* context, int number) {
   PostMessageW(static_cast<ProbeJob*>(context)->window, kPortStartingMessage,
@@ -43,11 +47,16 @@ DWORD WINAPI ProbeThread(LPVOID parameter) {
 bool StartProbe(HWND window, int first, int last) {
   job = {window, first, last};
   InterlockedExchange(&stop_requested, 0);
-  HANDLE thread = CreateThread(nullptr, 0, ProbeThread, &job, 0, nullptr);
-  if (thread == nullptr) return false;
-  // The window learns of the end from kProbeDoneMessage, not from the handle.
-  CloseHandle(thread);
-  return true;
+  // Started only once the last probe has ended: the window learns of that
+  // from kProbeDoneMessage, and the handle is no longer needed.
+  if (probe_thread != nullptr) CloseHandle(probe_thread);
+  probe_thread = CreateThread(nullptr, 0, ProbeThread, &job, 0, nullptr);
+  return probe_thread != nullptr;
+}
+
+void StopProbeForSessionEnd() {
+  if (probe_thread == nullptr || WaitForSingleObject(probe_thread, 0) != WAIT_TIMEOUT) return;
+  report::StopProbeNow(probe_thread);
 }
 
 void StopProbeAfterThisPort() {

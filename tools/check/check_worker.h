@@ -20,3 +20,6 @@ bool StartProbe(HWND window, int first, int last);
 // Asks the running probe to end after its current port, which it puts back
 // as found.
 void StopProbeAfterThisPort();
+// The session is ending: a running probe is stopped where it stands and its
+// port put back as found. The process must end right after.
+void StopProbeForSessionEnd();

@@ -36,7 +36,7 @@ void Usage(std::FILE* to) {
                "  NAME [INDEX]  also show what FindComDevice(NAME, INDEX) would answer;\n"
                "                INDEX counts occurrences in the device list, from 0\n"
                "exit status: 0 a device was found (with NAME: the lookup answered a port),\n"
-               "             1 otherwise, 2 bad arguments\n",
+               "             1 otherwise, 2 bad arguments, 4 the output could not be written\n",
                kFirstPort, kLastPort, kFirstPort, kLastPort);
 }
 
@@ -51,6 +51,7 @@ bool ParseInt(const char* text, long low, long high, int* value) {
   return true;
 }
 
+// Returns false, with what was wrong, for arguments the tool does not take.
 bool Parse(int argc, char** argv, Options* options) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
@@ -63,7 +64,13 @@ bool Parse(int argc, char** argv, Options* options) {
     if (std::strcmp(argument, "--json") == 0) {
       options->json = true;
     } else if (std::strcmp(argument, "--port") == 0) {
-      if (i + 1 >= argc || !ParseInt(argv[++i], kFirstPort, INT_MAX, &options->only_port)) {
+      if (i + 1 >= argc) {
+        options->problem = "--port needs a port number";
+        return false;
+      }
+      if (!ParseInt(argv[++i], kFirstPort, INT_MAX, &options->only_port)) {
+        options->problem = "--port takes a port number from " + std::to_string(kFirstPort) +
+                           " to " + std::to_string(kLastPort) + ", not \"" + argv[i] + "\"";
         return false;
       }
       if (options->only_port > kLastPort) {
@@ -71,55 +78,75 @@ bool Parse(int argc, char** argv, Options* options) {
         return false;
       }
     } else if (std::strncmp(argument, "--", 2) == 0) {
+      options->problem = std::string("no such option: \"") + argument + "\"";
       return false;
     } else if (positional == 0) {
       options->name = argument;
       ++positional;
-    } else if (positional == 1 && ParseInt(argument, 0, INT_MAX, &options->index)) {
+    } else if (positional == 1) {
       // Not negative: the library answers a negative index with the first
       // device whatever the name, never what a user of this tool means.
+      if (!ParseInt(argument, 0, INT_MAX, &options->index)) {
+        options->problem =
+            std::string("INDEX must be a whole number from 0 to 2147483647, not \"") + argument +
+            "\"";
+        return false;
+      }
       ++positional;
     } else {
+      options->problem = std::string("one argument too many: \"") + argument + "\"";
       return false;
     }
   }
   return true;
 }
 
-void Write(std::FILE* out, const std::string& text) {
-  std::fputs(text.c_str(), out);
-  std::fflush(out);
-}
-
-// Writes each port's report as soon as the port is done.
+// Writes each port's report as soon as the port is done, and remembers
+// whether everything reached its file.
 struct Printer {
   std::FILE* out;
   bool json;
+  bool failed = false;
+
+  void Write(const std::string& text) {
+    if (std::fputs(text.c_str(), out) == EOF || std::fflush(out) != 0) failed = true;
+  }
 };
 
 void PrintPort(void* context, const PortReport& report) {
-  const Printer* printer = static_cast<const Printer*>(context);
-  Write(printer->out, printer->json ? PortJson(report) : PortText(report));
+  Printer* printer = static_cast<Printer*>(context);
+  printer->Write(printer->json ? PortJson(report) : PortText(report));
+}
+
+// The status, unless some of the output could not be written (a full disk,
+// a closed pipe): then the caller did not get the report.
+int Finish(int status, const Printer& printer, std::FILE* err) {
+  if (printer.failed || std::fflush(printer.out) != 0 || std::ferror(printer.out) ||
+      std::ferror(err)) {
+    return kExitOutputFailed;
+  }
+  return status;
 }
 
 }  // namespace
 
 int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
   Options options;
+  Printer printer{out, options.json};
   if (!Parse(argc, argv, &options)) {
-    if (!options.problem.empty()) std::fprintf(err, "tavrin-probe: %s\n", options.problem.c_str());
+    std::fprintf(err, "tavrin-probe: %s\n", options.problem.c_str());
     Usage(err);
-    return kExitUsage;
+    return Finish(kExitUsage, printer, err);
   }
   if (options.help) {
     Usage(out);
-    return kExitFound;
+    return Finish(kExitFound, printer, err);
   }
+  printer.json = options.json;
 
   const int first = options.only_port ? options.only_port : kFirstPort;
   const int last = options.only_port ? options.only_port : kLastPort;
-  if (!options.json) Write(out, HeaderText(first, last));
-  Printer printer{out, options.json};
+  if (!options.json) printer.Write(HeaderText(first, last));
   ProbeObserver observer;
   observer.context = &printer;
   observer.port_done = PrintPort;
@@ -128,9 +155,9 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
   LookupAnswer answer;
   if (options.name != nullptr) answer = LookUp(run, options.name, options.index);
   const LookupAnswer* lookup = options.name != nullptr ? &answer : nullptr;
-  Write(out, options.json ? TailJson(run, lookup) : TailText(run, lookup));
-  if (lookup == nullptr) return run.Found() ? kExitFound : kExitNotFound;
-  return answer.port > 0 ? kExitFound : kExitNotFound;
+  printer.Write(options.json ? TailJson(run, lookup) : TailText(run, lookup));
+  if (lookup == nullptr) return Finish(run.Found() ? kExitFound : kExitNotFound, printer, err);
+  return Finish(answer.port > 0 ? kExitFound : kExitNotFound, printer, err);
 }
 
 }  // namespace probe_tool
