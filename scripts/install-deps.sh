@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, everything the build and the tests use;
-# with --quick, what the quick tier of scripts/test.sh uses (no Wine, no
-# display, no signing). Idempotent: with everything present it only checks
-# and returns.
+# Installs, from Debian's packages, what the build and the tests use:
+#   install-deps.sh           everything
+#   install-deps.sh --quick   the quick tier of scripts/test.sh: no Wine, no
+#                             display, no signing
+#   install-deps.sh --pack    building and packing the release zips without
+#                             their checks (scripts/release.sh with
+#                             TAVRIN_RELEASE_CHECKS=0), and osslsigncode when
+#                             TAVRIN_SIGN_PFX asks for signing
+# Idempotent: with everything present it only checks and returns, and needs
+# no root.
 set -euo pipefail
 
+mode=${1:-all}
+case $mode in all | --quick | --pack) ;; *) echo "usage: install-deps.sh [--quick|--pack]" >&2 && exit 2 ;; esac
+# Cross-compiling the DLL and the tools, their import libraries and the
+# zips.
 packages=(
-  binutils cmake ninja-build g++ clang clang-format libclang-rt-14-dev git
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  binutils cmake ninja-build g++ git python3 llvm
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  llvm lld python3
+)
+# The host tests, the kit's checks (an MSVC-style link with clang and lld)
+# and the bindings' toolchains.
+[ "$mode" = --pack ] || packages+=(
+  clang clang-format libclang-rt-14-dev lld
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   fpc fpc-source mono-mcs mono-utils
 )
-quick=0
-[ "${1:-}" != --quick ] || quick=1
-[ "$quick" = 1 ] || packages+=(
+# Wine, a display for the window, and signing.
+[ "$mode" != all ] || packages+=(
   wine wine32:i386 wine64
   xvfb imagemagick x11-utils xdotool
   osslsigncode openssl locales
 )
+[ "$mode" != --pack ] || [ -z "${TAVRIN_SIGN_PFX:-}" ] || packages+=(osslsigncode openssl)
+no_wine=0
+[ "$mode" = all ] || no_wine=1
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,7 +44,7 @@ done
 # The German locale: Wine runs a program in German under LANG=de_DE.UTF-8
 # only when the system has that locale, and Port Check's German is tested so.
 german_locale() {
-  [ "$quick" = 0 ] || return 0
+  [ "$no_wine" = 0 ] || return 0
   locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "generating the de_DE.UTF-8 locale needs root" >&2
@@ -48,7 +64,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 # wine32 is a package of the i386 architecture.
-[ "$quick" = 1 ] || dpkg --print-foreign-architectures | grep -qx i386 ||
+[ "$no_wine" = 1 ] || dpkg --print-foreign-architectures | grep -qx i386 ||
   dpkg --add-architecture i386
 apt-get update -q
 apt-get install -y -q "${missing[@]}"

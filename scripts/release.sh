@@ -19,7 +19,13 @@
 # a test that builds the release more than once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# Packing alone needs the cross-compilers, not the checks' Wine and test
+# toolchains.
+if [ "${TAVRIN_RELEASE_CHECKS:-1}" = 0 ]; then
+  bash scripts/install-deps.sh --pack
+else
+  bash scripts/install-deps.sh
+fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
