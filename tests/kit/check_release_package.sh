@@ -34,17 +34,18 @@ present=$(cd "$folder" && find . -type f | sed 's|^\./||' |
   fail "the kit README lists [$(echo $listed)], the zip holds [$(echo $present)]"
 check_consumer "$folder" "$work/consumer"
 
-# The consumer of the kit README, built the way it says, with a usual
-# mingw-w64 toolchain file, then run under Wine.
-cat >"$work/usual-toolchain.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER $TAVRIN_MINGW_TRIPLE-gcc-win32)
-set(CMAKE_FIND_ROOT_PATH /usr/$TAVRIN_MINGW_TRIPLE)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-TOOLCHAIN
+# The consumer of the kit README, built the way it says, with the
+# toolchain file the README spells out (its lines are for the 32-bit kit;
+# the 64-bit one takes the other triple and processor, as it says), then
+# run under Wine.
+sed -n '/^Point CMake/,/^## /p' "$folder/README.md" |
+  awk '/^```cmake/ { inside = 1; next } /^```/ { inside = 0 } inside' >"$work/usual-toolchain.cmake"
+grep -q 'CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY' "$work/usual-toolchain.cmake" ||
+  fail "the kit README spells out no toolchain file"
+if [ "$TAVRIN_ARCH" = x64 ]; then
+  sed -i 's/i686-w64-mingw32/x86_64-w64-mingw32/g; s/PROCESSOR x86)/PROCESSOR x86_64)/' \
+    "$work/usual-toolchain.cmake"
+fi
 sed -n '/^## With CMake/,/^Point CMake/p' "$folder/README.md" |
   awk '/^```cmake/ { inside = 1; next } /^```/ { inside = 0 } inside' >"$work/readme-CMakeLists.txt"
 cmp -s "$work/readme-CMakeLists.txt" <(grep -v '^#' "$source/tests/kit/app/CMakeLists.txt") ||
