@@ -54,7 +54,8 @@ build() {
   echo $? >"$logs/$preset.build-status"
 }
 
-# check PRESET [CTEST_ARGUMENTS...]: runs its tests once it has built.
+# check PRESET [CTEST_ARGUMENTS...]: runs its tests once it has built, at
+# the niceness that $niceness gives (0 unless set).
 check() {
   local preset=$1
   shift
@@ -63,7 +64,7 @@ check() {
     if [ "$(cat "$logs/$preset.build-status")" != 0 ]; then
       echo "build of $preset failed"
     else
-      ctest --preset "$preset" "$@" 2>&1
+      nice -n "${niceness:-0}" ctest --preset "$preset" "$@" 2>&1
     fi
   } >"$logs/$preset.test"
 }
@@ -121,8 +122,15 @@ else
   # The kit and package checks compile and link; both at once.
   run_together "check windows-x86 -j $jobs" "check windows-x64 -j $jobs"
   wait "${waiting_builds[@]}"
-  # More scenarios at once than there are cores: they mostly wait.
-  run_together "check e2e -j 10" "check e2e-x64 -j 10" "check fuzz -j $jobs"
+  # More scenarios at once than there are cores, since they mostly wait:
+  # ten a preset where there are cores enough, fewer on a small machine,
+  # where twenty Wine programs at once would starve the scenarios that time
+  # their steps. The fuzzers compute, so they take only what the scenarios
+  # leave.
+  wine_jobs=10
+  [ "$jobs" -ge 8 ] || wine_jobs=$((jobs * 2 > 3 ? jobs * 2 : 3))
+  run_together "check e2e -j $wine_jobs" "check e2e-x64 -j $wine_jobs" \
+    "niceness=19 check fuzz -j $jobs"
 fi
 
 for preset in "${computing[@]}" "${waiting[@]}"; do report "$preset"; done
