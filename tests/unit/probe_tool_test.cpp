@@ -124,14 +124,23 @@ const std::string kOkAtF2 = ExchangeJson("AT&F2\\r", "\\r\\nOK\\r\\n", true, 5, 
 
 // COM4's line of the JSON report; error, found_at, exchanges and record as
 // they stand in it.
+// A failed port's cause and refused command, as they stand in it.
+const std::string kNoCause = "null, \"refused_command\": null";
+std::string Cause(const std::string& cause, const std::string& refused = "") {
+  return "\"" + cause +
+         "\", \"refused_command\": " + (refused.empty() ? "null" : "\"" + refused + "\"");
+}
+
 std::string PortJson(const std::string& status, const std::string& error,
                      const std::string& failed_call, const std::string& found_at,
-                     const std::vector<std::string>& exchanges, const std::string& record) {
+                     const std::vector<std::string>& exchanges, const std::string& record,
+                     const std::string& cause = kNoCause) {
   std::string list;
   for (const std::string& e : exchanges) list += (list.empty() ? "" : ", ") + e;
   return "{\"port\": \"COM4\", \"status\": \"" + status + "\", \"error\": " + error +
          ", \"failed_call\": " + failed_call + ", \"found_at\": " + found_at +
-         ", \"exchanges\": [" + list + "], \"record\": " + record + ", \"restored\": true}";
+         ", \"exchanges\": [" + list + "], \"record\": " + record +
+         ", \"restored\": true, \"cause\": " + cause + "}";
 }
 
 struct PortCase {
@@ -184,12 +193,13 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        ""},
       {"silent", [] { fake::Attach(4, fake::Device{}); },
        PortJson("failed", none, "null", kFoundAt, {ExchangeJson("AT\\r", "", false, 5000, "null")},
-                "null"),
+                "null", Cause("silent")),
        "no answer to AT"},
       // Answered at once, then waited for the OK ending that never came.
       {"ERROR to AT&F2", [] { fake::Attach(4, ErrorOn("AT&F2\r")); },
        PortJson("failed", none, "null", kFoundAt,
-                {kOkAt, ExchangeJson("AT&F2\\r", "\\r\\nERROR\\r\\n", false, 5000, "5")}, "null"),
+                {kOkAt, ExchangeJson("AT&F2\\r", "\\r\\nERROR\\r\\n", false, 5000, "5")}, "null",
+                Cause("refused-command", "AT&F2")),
        "no OK after AT&F2 (replied ERROR)"},
       {"write fails at once",
        [] {
@@ -201,7 +211,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
                  "{\"command\": \"ATI92\\r\", \"sent\": false, \"write_error\": 31, "
                  "\"write_error_text\": \"system message 31\", \"reply\": \"\", \"ok\": false, "
                  "\"ms\": 0, \"bytes_ms\": null}"},
-                "null"),
+                "null", Cause("no-ok-ending")),
        "ATI92 could not be sent (error 31)"},
       {"lower-case ok",
        [] {
@@ -212,7 +222,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        PortJson(
            "failed", none, "null", kFoundAt,
            {kOkAt, kOkAtF2, ExchangeJson("ATI92\\r", "\\r\\nX\\r\\nok\\r\\n", false, 5000, "5")},
-           "null"),
+           "null", Cause("no-ok-ending")),
        "no OK after ATI92 (replied X)"},
       // Writes to a serial port often pend: a write that completes later
       // was sent.
@@ -280,6 +290,54 @@ TEST_F(ProbeToolTest, ReportsWhatTheReadsStoredOfAnOverlongReply) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The status line of a failed port says what the device did.
+TEST_F(ProbeToolTest, FailedPortsStatusLineNamesTheCause) {
+  const struct {
+    const char* name;
+    fake::Device device;
+    std::string line;
+  } cases[] = {
+      {"silent", fake::Device{}, "COM3  failed: nothing answered"},
+      {"no ATI92", ErrorOn("ATI92\r"), "COM3  failed: a modem answered, but refused ATI92"},
+      {"numeric",
+       [] {
+         fake::Device d;
+         d.replies["AT\r"] = {"0\r"};
+         return d;
+       }(),
+       "COM3  failed: a modem answered, but with numeric result codes instead of words (ATV1 "
+       "sets words)"},
+      {"echo only",
+       [] {
+         fake::Device d;
+         d.echo = true;
+         return d;
+       }(),
+       "COM3  failed: only echoes of the commands came back: not a modem"},
+      {"GPS",
+       [] {
+         fake::Device d;
+         d.replies["AT\r"] = {"$GPGGA,123519,4807.038,N\r\n"};
+         return d;
+       }(),
+       "COM3  failed: what came back holds no AT result code: another kind of device, not a modem"},
+      {"no OK ending",
+       [] {
+         fake::Device d = fake::Modem("X");
+         d.replies["ATI92\r"] = {"\r\nX\r\n"};
+         return d;
+       }(),
+       "COM3  failed: no reply ending in OK"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fake::Attach(3, c.device);
+    const std::vector<std::string> lines = Lines(Probe({"--port", "3"}).out);
+    ASSERT_GE(lines.size(), 4u) << c.name;
+    EXPECT_EQ(lines[3], c.line) << c.name;
+  }
+}
+
 struct WordsCase {
   const char* name;
   void (*arrange)();
@@ -329,7 +387,9 @@ TEST_F(ProbeToolTest, EachPortInWords) {
     std::vector<std::string> expected = {
         "Probing COM3 as Tavrin.dll does: 1.5 s per port, and up to 5 s more for each reply",
         "that does not end in OK.", "",
-        std::string("COM3  ") + (std::string(c.name).rfind("found", 0) == 0 ? "found" : "failed")};
+        std::string("COM3  ") + (std::string(c.name).rfind("found", 0) == 0
+                                     ? "found"
+                                     : "failed: a modem answered, but refused AT&F2")};
     expected.insert(expected.end(), c.port_lines.begin(), c.port_lines.end());
     expected.push_back(c.restore_line);
     const std::vector<std::string> lines = Lines(run.out);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "probe/serial.h"
+#include "tools/report/failure_cause.h"
 
 namespace report {
 
@@ -158,6 +159,11 @@ PortReport PortRecorder::Finish(const std::string& record) {
                                                   [](const Exchange& e) { return e.ok; });
   report.status = passed ? PortStatus::kFound : PortStatus::kFailed;
   report.record = record;
+  if (!passed) {
+    const FailureFacts facts = FailureOf(report.exchanges);
+    report.cause = facts.cause;
+    report.refused_command = facts.refused_command;
+  }
   return report;
 }
 

@@ -14,6 +14,18 @@ namespace report {
 
 enum class PortStatus { kAbsent, kBusy, kRefused, kFailed, kFound };
 
+// Why a dialogue failed, from what the device sent: a fact for each face
+// to word its own way. Each failed port has one; the others kNone.
+enum class FailureCause {
+  kNone,
+  kSilent,          // nothing came back to AT
+  kEchoOnly,        // only the commands came back, and nothing else
+  kNumericResults,  // numeric result codes ("0\r", "4\r"), as after ATV0
+  kNotAModem,       // bytes that hold no AT result code: NMEA sentences, a stream
+  kRefusedCommand,  // OK to an earlier command, a refusal (ERROR...) to this one
+  kNoOkEnding,      // anything else: no reply ending in OK within the read's time
+};
+
 struct Exchange {
   std::string command;
   std::string reply;      // every byte the reads stored, zero bytes included
@@ -36,6 +48,10 @@ struct PortReport {
   std::vector<Exchange> exchanges;
   std::string record;  // as stored in the device list; empty: none
   bool restored = false;
+  // Why the dialogue failed (kFailed only; failure_cause.h), and the
+  // command a modem refused.
+  FailureCause cause = FailureCause::kNone;
+  std::string refused_command;
 };
 
 // Receives the trace of one port's probe and rebuilds its report.

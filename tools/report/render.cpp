@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lookup/search.h"
+#include "tools/report/failure_cause.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
 
@@ -157,8 +158,31 @@ std::string ErrorText(DWORD code) {
   return words;
 }
 
+// What a failed port's device did, in a few words for its first line.
+std::string CauseWords(const PortReport& port) {
+  switch (port.cause) {
+    case FailureCause::kNone:
+      break;
+    case FailureCause::kSilent:
+      return "nothing answered";
+    case FailureCause::kEchoOnly:
+      return "only echoes of the commands came back: not a modem";
+    case FailureCause::kNumericResults:
+      return "a modem answered, but with numeric result codes instead of words (ATV1 sets words)";
+    case FailureCause::kNotAModem:
+      return "what came back holds no AT result code: another kind of device, not a modem";
+    case FailureCause::kRefusedCommand:
+      return "a modem answered, but refused " + port.refused_command;
+    case FailureCause::kNoOkEnding:
+      return "no reply ending in OK";
+  }
+  return "";
+}
+
 std::string PortText(const PortReport& port) {
-  std::string out = port.name + "  " + StatusName(port.status) + "\n";
+  std::string out = port.name + "  " + StatusName(port.status);
+  const std::string cause = CauseWords(port);
+  out += (cause.empty() ? "" : ": " + cause) + "\n";
   const std::string indent = "      ";
   switch (port.status) {
     case PortStatus::kAbsent:
@@ -239,7 +263,10 @@ std::string PortJson(const PortReport& port) {
   }
   out +=
       "], \"record\": " + (!port.record.empty() ? JsonString(port.record) : std::string("null")) +
-      ", \"restored\": " + YesNo(port.restored) + "}\n";
+      ", \"restored\": " + YesNo(port.restored) + ", \"cause\": " +
+      (port.cause != FailureCause::kNone ? JsonString(CauseName(port.cause)) : "null") +
+      ", \"refused_command\": " +
+      (port.refused_command.empty() ? "null" : JsonString(port.refused_command)) + "}\n";
   return out;
 }
 

@@ -1,0 +1,95 @@
+// Why a dialogue failed, from the bytes the device sent: each cause, its
+// edges, and what decides between two that look alike.
+#include "tools/report/failure_cause.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using report::FailureCause;
+
+struct CauseCase {
+  const char* device;
+  // The replies, in order, to AT, AT&F2 and ATI92, as far as the dialogue
+  // went; the last one is the one that failed.
+  std::vector<std::string> replies;
+  FailureCause cause;
+  std::string refused;
+};
+
+std::vector<report::Exchange> Dialogue(const std::vector<std::string>& replies) {
+  static const char* const kCommands[] = {"AT\r", "AT&F2\r", "ATI92\r"};
+  std::vector<report::Exchange> exchanges;
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    report::Exchange exchange;
+    exchange.command = kCommands[i];
+    exchange.reply = replies[i];
+    exchange.got_bytes = !replies[i].empty();
+    exchange.ok = i + 1 < replies.size();
+    exchanges.push_back(exchange);
+  }
+  return exchanges;
+}
+
+TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
+  const std::string ok = "\r\nOK\r\n";
+  const CauseCase cases[] = {
+      {"nothing at all", {""}, FailureCause::kSilent, ""},
+      {"a loop-back plug", {"AT\r"}, FailureCause::kEchoOnly, ""},
+      {"a terminal echoing with line feeds", {"AT\r\nAT\r\n"}, FailureCause::kEchoOnly, ""},
+      {"part of an echo", {"A"}, FailureCause::kEchoOnly, ""},
+      {"numeric OK", {"0\r"}, FailureCause::kNumericResults, ""},
+      {"numeric OK after its echo", {"AT\r0\r"}, FailureCause::kNumericResults, ""},
+      {"numeric ERROR to ATI92 after word answers",
+       {ok, ok, "4\r"},
+       FailureCause::kNumericResults,
+       ""},
+      {"GPS sentences",
+       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPRMC,1235"},
+       FailureCause::kNotAModem,
+       ""},
+      {"a binary stream", {"\x01\x7f\x80\xffZZ"}, FailureCause::kNotAModem, ""},
+      {"no ATI92", {ok, ok, "\r\nERROR\r\n"}, FailureCause::kRefusedCommand, "ATI92"},
+      {"no factory profile 2", {ok, "\r\nERROR\r\n"}, FailureCause::kRefusedCommand, "AT&F2"},
+      {"an echo, then ERROR",
+       {"AT\r" + ok, "AT&F2\r\r\nERROR\r\n"},
+       FailureCause::kRefusedCommand,
+       "AT&F2"},
+      {"an extended error",
+       {ok, ok, "\r\n+CME ERROR: 4\r\n"},
+       FailureCause::kRefusedCommand,
+       "ATI92"},
+      // Neither refused nor answered: the catch-all.
+      {"OK, then garbage", {"\r\nOK\r\nxyz"}, FailureCause::kNoOkEnding, ""},
+      {"ERROR to AT itself", {"\r\nERROR\r\n"}, FailureCause::kNoOkEnding, ""},
+      {"line breaks only", {"\r\n\r\n"}, FailureCause::kNoOkEnding, ""},
+      {"OK to AT, then nothing", {ok, ""}, FailureCause::kNoOkEnding, ""},
+      // A result code in the wrong case is no other kind of device.
+      {"ok in lower case", {"\r\nok\r\n"}, FailureCause::kNoOkEnding, ""},
+      {"an identity without OK", {ok, ok, "\r\nACME56K\r\n"}, FailureCause::kNoOkEnding, ""},
+  };
+  for (const CauseCase& c : cases) {
+    const report::FailureFacts facts = report::FailureOf(Dialogue(c.replies));
+    EXPECT_EQ(facts.cause, c.cause) << c.device;
+    EXPECT_EQ(facts.refused_command, c.refused) << c.device;
+  }
+  // A command that could not be sent has no reply to judge.
+  std::vector<report::Exchange> unsent = Dialogue({""});
+  unsent[0].sent = false;
+  EXPECT_EQ(report::FailureOf(unsent).cause, FailureCause::kNoOkEnding);
+  EXPECT_EQ(report::FailureOf({}).cause, FailureCause::kNone);
+}
+
+TEST(FailureCauseTest, NamesAreTheJsonValues) {
+  EXPECT_STREQ(report::CauseName(FailureCause::kSilent), "silent");
+  EXPECT_STREQ(report::CauseName(FailureCause::kEchoOnly), "echo-only");
+  EXPECT_STREQ(report::CauseName(FailureCause::kNumericResults), "numeric-results");
+  EXPECT_STREQ(report::CauseName(FailureCause::kNotAModem), "not-a-modem");
+  EXPECT_STREQ(report::CauseName(FailureCause::kRefusedCommand), "refused-command");
+  EXPECT_STREQ(report::CauseName(FailureCause::kNoOkEnding), "no-ok-ending");
+}
+
+}  // namespace
