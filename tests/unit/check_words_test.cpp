@@ -67,22 +67,35 @@ struct StatusCase {
   const wchar_t* german_label;
 };
 
+report::PortReport PortWith(report::PortStatus status,
+                            report::FailureCause cause = report::FailureCause::kNone,
+                            const std::string& refused = "") {
+  report::PortReport port;
+  port.number = 3;
+  port.name = "COM3";
+  port.status = status;
+  port.cause = cause;
+  port.refused_command = refused;
+  port.restored = true;
+  return port;
+}
+
 TEST_F(CheckWordsTest, EachStatusHasALabelAndWhatToTry) {
   const StatusCase cases[] = {
       {report::PortStatus::kAbsent, L"no port", L"kein Anschluss"},
       {report::PortStatus::kBusy, L"in use", L"belegt"},
       {report::PortStatus::kRefused, L"not usable", L"nicht nutzbar"},
-      {report::PortStatus::kFailed, L"no modem reply", L"keine Modemantwort"},
       {report::PortStatus::kFound, L"found", L"gefunden"},
   };
   std::set<std::wstring> advice;
   for (const StatusCase& c : cases) {
+    const report::PortReport port = PortWith(c.status);
     string_table::Use("en");
-    EXPECT_EQ(check_words::StatusLabel(c.status), c.english_label);
-    const std::wstring english = check_words::StatusAdvice(c.status);
+    EXPECT_EQ(check_words::StatusLabel(port), c.english_label);
+    const std::wstring english = check_words::StatusAdvice(port);
     string_table::Use("de");
-    EXPECT_EQ(check_words::StatusLabel(c.status), c.german_label);
-    const std::wstring german = check_words::StatusAdvice(c.status);
+    EXPECT_EQ(check_words::StatusLabel(port), c.german_label);
+    const std::wstring german = check_words::StatusAdvice(port);
     if (c.status != report::PortStatus::kFound) {
       EXPECT_EQ(english.rfind(L"What to try: ", 0), 0u) << english;
       EXPECT_EQ(german.rfind(L"Was Sie tun können: ", 0), 0u) << german;
@@ -118,6 +131,70 @@ report::ProbeRun FoundOn(std::initializer_list<int> ports) {
     run.ports.push_back(port);
   }
   return run;
+}
+
+// A failed port's words fit what its device did, in both languages.
+TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
+  using report::FailureCause;
+  const struct {
+    FailureCause cause;
+    std::string refused;
+    const wchar_t* english_label;
+    const wchar_t* german_label;
+    const wchar_t* english_says;  // a piece of the advice
+    const wchar_t* german_says;
+  } cases[] = {
+      {FailureCause::kSilent, "", L"no answer", L"keine Antwort", L"nothing answers on this port",
+       L"antwortet nichts"},
+      {FailureCause::kEchoOnly, "", L"echo only", L"nur Echo", L"a loop-back plug or a terminal",
+       L"Rückkopplungsstecker"},
+      {FailureCause::kNumericResults, "", L"numeric replies", L"Antwort in Ziffern",
+       L"send ATV1, then AT&W", L"Senden Sie ATV1"},
+      {FailureCause::kNotAModem, "", L"not a modem", L"kein Modem", L"a GPS receiver",
+       L"GPS-Empfänger"},
+      {FailureCause::kRefusedCommand, "ATI92", L"command refused", L"Befehl abgelehnt",
+       L"does not answer the identification query ATI92 that Tavrin uses",
+       L"beantwortet die Kennungsabfrage ATI92 nicht"},
+      {FailureCause::kRefusedCommand, "AT&F2", L"command refused", L"Befehl abgelehnt",
+       L"it refuses AT&F2, with which Tavrin resets it to its factory profile 2",
+       L"es lehnt AT&F2 ab, womit Tavrin es auf sein Werksprofil 2 zurücksetzt"},
+      {FailureCause::kNoOkEnding, "", L"no OK reply", L"kein OK",
+       L"the device answered ATI92 with \"\\r\\nX\\r\\n\", but Tavrin waits for a reply that "
+       L"ends in OK",
+       L"Das Gerät hat auf ATI92 mit \"\\r\\nX\\r\\n\" geantwortet"},
+  };
+  std::set<std::wstring> labels;
+  for (const auto& c : cases) {
+    report::PortReport port = PortWith(report::PortStatus::kFailed, c.cause, c.refused);
+    report::Exchange last;
+    last.command = c.refused.empty() ? "ATI92\r" : c.refused + "\r";
+    last.reply = "\r\nX\r\n";
+    last.got_bytes = true;
+    port.exchanges.push_back(last);
+    string_table::Use("en");
+    const std::wstring label = check_words::StatusLabel(port);
+    EXPECT_EQ(label, c.english_label);
+    labels.insert(label);
+    const std::wstring english = check_words::StatusAdvice(port);
+    EXPECT_NE(english.find(c.english_says), std::wstring::npos)
+        << std::string(english.begin(), english.end());
+    EXPECT_EQ(check_words::PortPane(port).rfind(english, 0), 0u);
+    string_table::Use("de");
+    EXPECT_EQ(check_words::StatusLabel(port), c.german_label);
+    const std::wstring german = check_words::StatusAdvice(port);
+    EXPECT_NE(german.find(c.german_says), std::wstring::npos);
+  }
+  EXPECT_EQ(labels.size(), 6u);
+  // A modem that answered is never said to be silent or no modem.
+  string_table::Use("en");
+  for (FailureCause cause : {FailureCause::kRefusedCommand, FailureCause::kNumericResults}) {
+    const std::wstring advice =
+        check_words::StatusAdvice(PortWith(report::PortStatus::kFailed, cause, "ATI92"));
+    EXPECT_EQ(advice.find(L"nothing answers"), std::wstring::npos);
+    EXPECT_NE(advice.find(L"modem"), std::wstring::npos);
+  }
+  // Every label in the list, for its column: the four statuses and six causes.
+  EXPECT_EQ(check_words::EveryStatusLabel().size(), 10u);
 }
 
 TEST_F(CheckWordsTest, InsertsGoWhereEachLanguagePutsThem) {

@@ -404,7 +404,7 @@ void Find() {
 
 void OnPortDone(report::PortReport* report) {
   window.reports.push_back(*report);
-  SetRow(report->number, check_words::StatusLabel(report->status), check_words::PortLine(*report),
+  SetRow(report->number, check_words::StatusLabel(*report), check_words::PortLine(*report),
          IconOf(report->status));
   SendMessageW(window.progress, PBM_SETPOS, window.reports.size(), 0);
   SizeColumns();

@@ -52,19 +52,49 @@ struct StatusWords {
   UINT advice;  // in the port's text
 };
 
+// A failed port is labelled by its cause instead.
 constexpr StatusWords kStatusWords[] = {
     {report::PortStatus::kAbsent, IDS_LABEL_ABSENT, IDS_ADVICE_ABSENT},
     {report::PortStatus::kBusy, IDS_LABEL_BUSY, IDS_ADVICE_BUSY},
     {report::PortStatus::kRefused, IDS_LABEL_REFUSED, IDS_ADVICE_REFUSED},
-    {report::PortStatus::kFailed, IDS_LABEL_FAILED, IDS_ADVICE_FAILED},
     {report::PortStatus::kFound, IDS_LABEL_FOUND, IDS_ADVICE_FOUND},
 };
 
-const StatusWords* WordsOf(report::PortStatus status) {
-  for (const StatusWords& words : kStatusWords) {
-    if (words.status == status) return &words;
+struct CauseWords {
+  report::FailureCause cause;
+  UINT label;
+  UINT advice;  // a refused command's depends on the command
+};
+
+constexpr CauseWords kCauseWords[] = {
+    {report::FailureCause::kSilent, IDS_LABEL_SILENT, IDS_ADVICE_SILENT},
+    {report::FailureCause::kEchoOnly, IDS_LABEL_ECHO_ONLY, IDS_ADVICE_ECHO_ONLY},
+    {report::FailureCause::kNumericResults, IDS_LABEL_NUMERIC, IDS_ADVICE_NUMERIC},
+    {report::FailureCause::kNotAModem, IDS_LABEL_NOT_A_MODEM, IDS_ADVICE_NOT_A_MODEM},
+    {report::FailureCause::kRefusedCommand, IDS_LABEL_REFUSED_COMMAND, IDS_ADVICE_REFUSED_RESET},
+    {report::FailureCause::kNoOkEnding, IDS_LABEL_NO_OK, IDS_ADVICE_NO_OK},
+};
+
+// The label and advice ids of a port; 0 for a status without words.
+struct LabelAndAdvice {
+  UINT label = 0;
+  UINT advice = 0;
+};
+
+LabelAndAdvice IdsOf(const report::PortReport& port) {
+  if (port.status == report::PortStatus::kFailed) {
+    // A failed dialogue without its cause is one whose reply never ended
+    // in OK.
+    const report::FailureCause cause =
+        port.cause == report::FailureCause::kNone ? report::FailureCause::kNoOkEnding : port.cause;
+    for (const CauseWords& words : kCauseWords) {
+      if (words.cause == cause) return {words.label, words.advice};
+    }
   }
-  return nullptr;
+  for (const StatusWords& words : kStatusWords) {
+    if (words.status == port.status) return {words.label, words.advice};
+  }
+  return {};
 }
 
 }  // namespace
@@ -115,14 +145,39 @@ std::wstring Widen(const std::string& text) {
   return wide;
 }
 
-std::wstring StatusLabel(report::PortStatus status) {
-  const StatusWords* words = WordsOf(status);
-  return words != nullptr ? Text(words->label) : std::wstring();
+std::wstring StatusLabel(const report::PortReport& port) {
+  const LabelAndAdvice ids = IdsOf(port);
+  return ids.label != 0 ? Text(ids.label) : std::wstring();
 }
 
-std::wstring StatusAdvice(report::PortStatus status) {
-  const StatusWords* words = WordsOf(status);
-  return words != nullptr ? Text(words->advice) : std::wstring();
+std::wstring StatusAdvice(const report::PortReport& port) {
+  const LabelAndAdvice ids = IdsOf(port);
+  if (ids.advice == 0) return std::wstring();
+  if (port.status != report::PortStatus::kFailed) return Text(ids.advice);
+  const report::Exchange* last = port.exchanges.empty() ? nullptr : &port.exchanges.back();
+  const std::wstring command = last != nullptr ? Command(*last) : std::wstring();
+  switch (port.cause) {
+    case report::FailureCause::kRefusedCommand:
+      return Format(
+          port.refused_command == "ATI92" ? IDS_ADVICE_REFUSED_IDENTITY : IDS_ADVICE_REFUSED_RESET,
+          {Words(Widen(port.refused_command))});
+    case report::FailureCause::kNoOkEnding:
+    case report::FailureCause::kNone: {
+      const std::wstring reply = last != nullptr && last->got_bytes
+                                     ? L"\"" + Shortened(last->reply) + L"\""
+                                     : Text(IDS_NOTHING);
+      return Format(IDS_ADVICE_NO_OK, {Words(command), Words(reply)});
+    }
+    default:
+      return Text(ids.advice);
+  }
+}
+
+std::vector<std::wstring> EveryStatusLabel() {
+  std::vector<std::wstring> labels;
+  for (const StatusWords& words : kStatusWords) labels.push_back(Text(words.label));
+  for (const CauseWords& words : kCauseWords) labels.push_back(Text(words.label));
+  return labels;
 }
 
 std::wstring PortLine(const report::PortReport& port) {
@@ -150,7 +205,7 @@ std::wstring PortLine(const report::PortReport& port) {
 }
 
 std::wstring PortPane(const report::PortReport& port) {
-  std::wstring pane = StatusAdvice(port.status) + L"\r\n\r\n";
+  std::wstring pane = StatusAdvice(port) + L"\r\n\r\n";
   if (!port.restored) pane += Text(IDS_ADVICE_NOT_RESTORED) + L"\r\n\r\n";
   return pane + Text(IDS_DETAIL_HEADING) + L"\r\n" + WithCrLf(report::PortText(port));
 }

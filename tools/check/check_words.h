@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tools/report/probe_run.h"
 
@@ -33,10 +34,13 @@ std::wstring Widen(const std::string& text);
 // clipboard and Notepad want them.
 std::wstring WithCrLf(const std::string& text);
 
-// The plain-words label of a status, for the list.
-std::wstring StatusLabel(report::PortStatus status);
-// What to try, for the port's text.
-std::wstring StatusAdvice(report::PortStatus status);
+// The plain-words label of a port's status, for the list: a failed port's
+// says what its device did.
+std::wstring StatusLabel(const report::PortReport& port);
+// What the device did and what to try, for the port's text.
+std::wstring StatusAdvice(const report::PortReport& port);
+// Every label the list can show, for its column to fit the widest.
+std::vector<std::wstring> EveryStatusLabel();
 // The Device column: the identity of a device found, else what the
 // dialogue got; empty when the port never talked.
 std::wstring PortLine(const report::PortReport& port);
