@@ -9,6 +9,10 @@
 //   silent            never answers
 //   lower:IDENTITY    a modem that answers "ok" in lower case
 //   long              a modem whose identification is 1200 bytes long
+//   noid:IDENTITY     a modem without the identification query: ERROR to "ATI92"
+//   numeric:IDENTITY  a modem set to numeric result codes (ATV0): "0\r" for OK
+//   loopback          a loop-back plug: every byte sent comes back, nothing else
+//   nmea              a GPS receiver: NMEA sentences four times a second, whatever is sent
 // OPTION is "echo" (every command is sent back first), "delay=MS" (before
 // each reply) or "gap=MS" (between the bytes of a reply: a trickle).
 //
@@ -29,11 +33,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +64,7 @@ struct SimPort {
   std::string command;
   long long command_first_ms = 0;
   std::deque<Output> pending;
+  long long next_sentence_ms = 0;  // nmea: when it next talks on its own
 };
 
 volatile sig_atomic_t stop_requested = 0;
@@ -80,6 +87,10 @@ constexpr const char* kUsage =
     "  silent          never answers: a port with nothing attached\n"
     "  lower:IDENTITY  a modem that answers \"ok\" in lower case\n"
     "  long            a modem whose identification is 1200 bytes long\n"
+    "  noid:IDENTITY   a modem without ATI92: OK to AT and AT&F2, ERROR to ATI92\n"
+    "  numeric:ID      a modem set to numeric result codes (ATV0): 0 for OK, 4 for ERROR\n"
+    "  loopback        a loop-back plug: every command comes back, and nothing else\n"
+    "  nmea            a GPS receiver: NMEA sentences four times a second, whatever is sent\n"
     "options:\n"
     "  echo            every command is sent back before its reply\n"
     "  delay=MS        wait MS milliseconds before each reply\n"
@@ -163,10 +174,13 @@ SimPort ParseDevice(const std::string& description) {
   const std::size_t colon = parts[0].find(':');
   port.kind = parts[0].substr(0, colon);
   if (colon != std::string::npos) port.identity = parts[0].substr(colon + 1);
-  if (port.kind != "modem" && port.kind != "error" && port.kind != "silent" &&
-      port.kind != "lower" && port.kind != "long") {
+  static const char* const kKinds[] = {"modem", "error",   "silent",   "lower", "long",
+                                       "noid",  "numeric", "loopback", "nmea"};
+  if (std::find(std::begin(kKinds), std::end(kKinds), port.kind) == std::end(kKinds)) {
     Die("unknown kind " + port.kind + " (--help lists them)");
   }
+  // A loop-back plug sends back each command, and that is all.
+  if (port.kind == "loopback") port.echo = true;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] == "echo") {
       port.echo = true;
@@ -201,16 +215,26 @@ void OpenPty(SimPort* port) {
 }
 
 std::string ReplyTo(const SimPort& port, const std::string& command) {
-  const std::string ok = port.kind == "lower" ? "\r\nok\r\n" : "\r\nOK\r\n";
-  if (port.kind == "silent") return "";
+  if (port.kind == "silent" || port.kind == "loopback" || port.kind == "nmea") return "";
+  // Numeric result codes end in a carriage return alone (ATV0).
+  const bool numeric = port.kind == "numeric";
+  const std::string ok = numeric ? "0\r" : port.kind == "lower" ? "\r\nok\r\n" : "\r\nOK\r\n";
+  const std::string error = numeric ? "4\r" : "\r\nERROR\r\n";
   if (command == "AT") return ok;
-  if (command == "AT&F2") return port.kind == "error" ? "\r\nERROR\r\n" : ok;
+  if (command == "AT&F2") return port.kind == "error" ? error : ok;
   if (command == "ATI92") {
+    if (port.kind == "noid") return error;
     const std::string identity = port.kind == "long" ? std::string(1200, 'L') : port.identity;
     return "\r\n" + identity + "\r\n" + ok;
   }
-  return "\r\nERROR\r\n";
+  return error;
 }
+
+// What a GPS receiver sends on its own, a pair of sentences at a time.
+constexpr long long kSentenceIntervalMs = 250;
+const char* const kSentences =
+    "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+    "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
 
 void Queue(SimPort* port, const std::string& text, long long first_ms, long long gap_ms,
            bool is_reply) {
@@ -316,7 +340,13 @@ int main(int argc, char** argv) {
     poll(watched.data(), watched.size(), timeout_ms);
     for (std::size_t i = 0; i < ports.size(); ++i) {
       if (watched[i].revents & POLLIN) Receive(&ports[i]);
-      Send(&ports[i]);
+      SimPort& port = ports[i];
+      // Bytes no client asked for; they are not a reply to anything.
+      if (port.kind == "nmea" && NowMs() >= port.next_sentence_ms) {
+        Queue(&port, kSentences, NowMs(), 0, false);
+        port.next_sentence_ms = NowMs() + kSentenceIntervalMs;
+      }
+      Send(&port);
     }
   }
   for (const SimPort& port : ports)

@@ -197,6 +197,25 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
   EXPECT_EQ(check_words::EveryStatusLabel().size(), 10u);
 }
 
+// The Device column says what came back in words that fit it: an echo is
+// no line break, and a stream caught mid-line shows a whole one.
+TEST_F(CheckWordsTest, DeviceColumnShowsWhatCameBackAsItWas) {
+  string_table::Use("en");
+  report::PortReport loopback =
+      PortWith(report::PortStatus::kFailed, report::FailureCause::kEchoOnly);
+  report::Exchange echo;
+  echo.command = "AT\r";
+  echo.reply = "AT\r";
+  echo.got_bytes = true;
+  loopback.exchanges.push_back(echo);
+  EXPECT_EQ(check_words::PortLine(loopback), L"only AT came back");
+  report::PortReport gps = PortWith(report::PortStatus::kFailed, report::FailureCause::kNotAModem);
+  report::Exchange stream = echo;
+  stream.reply = ",W*6A\r\n$GPGGA,123519,4807.038,N\r\n$GP";
+  gps.exchanges.push_back(stream);
+  EXPECT_EQ(check_words::PortLine(gps), L"no OK after AT (replied $GPGGA,123519,4807.038,N)");
+}
+
 TEST_F(CheckWordsTest, InsertsGoWhereEachLanguagePutsThem) {
   struct Case {
     const char* language;

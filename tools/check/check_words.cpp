@@ -26,6 +26,20 @@ std::string FirstLine(const std::string& text, const std::string& echo) {
   return "";
 }
 
+// The longest line of text that is not the echo of the command.
+std::string LongestLine(const std::string& text, const std::string& echo) {
+  std::string longest;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.size() > longest.size() && line != echo) longest = line;
+    start = end + 1;
+  }
+  return longest;
+}
+
 // At most 60 characters of the bytes, made visible.
 std::wstring Shortened(const std::string& text) {
   constexpr std::size_t kMostShown = 60;
@@ -193,9 +207,15 @@ std::wstring PortLine(const report::PortReport& port) {
           Format(IDS_WRITE_FAILED, {Words(command), Number(static_cast<int>(last.write_error))});
     } else if (!last.got_bytes) {
       words = Format(IDS_NO_REPLY, {Words(command)});
+    } else if (port.cause == report::FailureCause::kEchoOnly) {
+      words = Format(IDS_ECHO_LINE, {Words(command)});
     } else {
-      const std::string reply =
-          FirstLine(last.reply, last.command.substr(0, last.command.find('\r')));
+      const std::string echo = last.command.substr(0, last.command.find('\r'));
+      // A device talking on its own was caught in the middle of a line:
+      // its longest line says best what it is.
+      const std::string reply = port.cause == report::FailureCause::kNotAModem
+                                    ? LongestLine(last.reply, echo)
+                                    : FirstLine(last.reply, echo);
       words = reply.empty() ? Format(IDS_NO_OK_BREAKS, {Words(command)})
                             : Format(IDS_NO_OK, {Words(command), Words(Shortened(reply))});
     }

@@ -88,6 +88,7 @@
 #define IDS_ADVICE_REFUSED_RESET 1101
 #define IDS_ADVICE_NO_OK 1102
 #define IDS_NOTHING 1103
+#define IDS_ECHO_LINE 1104
 
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048
