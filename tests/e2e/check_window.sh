@@ -49,7 +49,8 @@ wait "$holder" 2>/dev/null || true
 
 reader=$E2E_WORK/reader
 tr -d '\r' <"$E2E_WORK/reader.raw" >"$reader"
-e2e_expect_line '^status Done in [0-9]+ s\. Found ACME V\.92 Data/Fax Modem ACME56K on COM2\.$' "$reader"
+# The end line names the program that shares the scan, with what to do.
+e2e_expect_line '^status Done in [0-9]+ s\. Found ACME V\.92 Data/Fax Modem ACME56K on COM2\. e2e_client\.exe \(process [0-9]+\) has a Tavrin\.dll loaded: close it before you start your program\.$' "$reader"
 for control in 'SysListView32 101' 'Edit 102' 'Static 103' 'Edit 105' 'Button 1 &Find' \
   'msctls_progress32 107' 'Static 108 Done' 'Button 109 &Probe again' 'Button 110 &Copy report' \
   'Button 111 &Save report' 'Button 2 C&lose'; do
@@ -58,12 +59,13 @@ done
 e2e_expect_line '^rows 9$' "$reader"
 e2e_expect_line '^row COM1\|not usable\|$' "$reader"
 e2e_expect_line '^row COM2\|found\|ACME V.92 Data/Fax Modem ACME56K$' "$reader"
-e2e_expect_line '^row COM5\|no modem reply\|no OK after AT&F2 \(replied ERROR\)$' "$reader"
-e2e_expect_line '^detail What to try: something is on this port, but it did not answer as a modem does\.' "$reader"
-e2e_expect_line '^COM5  failed$' "$reader"
+e2e_expect_line '^row COM5\|command refused\|no OK after AT&F2 \(replied ERROR\)$' "$reader"
+e2e_expect_line '^detail A modem is here and works, but it refuses AT&F2, with which Tavrin resets it to its factory profile 2\.' "$reader"
+e2e_expect_line '^COM5  failed: a modem answered, but refused AT&F2$' "$reader"
 e2e_expect_line 'sent "AT&F2\\r", received "\\r\\nERROR\\r\\n" by [0-9]+ ms, then waited until [0-9]+ ms' "$reader"
-e2e_expect_line '^warning Other programs have a Tavrin\.dll loaded: e2e_client\.exe \(process [0-9]+\)\. A program started now' "$reader"
-e2e_expect_line '^COM10, COM12 exist on this machine but are never probed' "$reader"
+e2e_expect_line '^warning Another program has a Tavrin\.dll loaded: e2e_client\.exe \(process [0-9]+\)\. A program started now' "$reader"
+# A device was found: the ports above the range are only worth knowing of.
+e2e_expect_line '^COM10, COM12 also exist on this machine; Tavrin never probes ports above COM9\.$' "$reader"
 e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 2: your program finds this device on COM2\.$' "$reader"
 e2e_expect_line '^closed 1$' "$reader"
 

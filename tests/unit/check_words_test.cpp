@@ -21,6 +21,11 @@ using check_words::Format;
 using check_words::Number;
 using check_words::Words;
 
+// For failure messages: the words of these cases are ASCII.
+std::string Narrow(const std::wstring& text) {
+  return std::string(text.begin(), text.end());
+}
+
 class CheckWordsTest : public ::testing::Test {
  protected:
   void TearDown() override { string_table::Use("en"); }
@@ -297,13 +302,84 @@ TEST_F(CheckWordsTest, WarningNamesEachProgramOnceAndThePortsAboveTheRange) {
                        L"fax.exe (process 80). A program started now",
                        0),
             0u)
-      << text;
-  EXPECT_NE(
-      text.find(L"ask its maker to call Init.\r\n\r\nCOM12 exists on this machine but is never "
-                L"probed: Tavrin looks only at COM1 to COM9."),
-      std::wstring::npos)
-      << text;
+      << Narrow(text);
+  // Words an end user can act on; then the port above the range, with no
+  // device found, as what to do.
+  EXPECT_NE(text.find(L"tell your program's maker, with the report.\r\n\r\nCOM12 exists on this "
+                      L"machine but is never probed: Tavrin looks only at COM1 to COM9. Give the "
+                      L"port a free number"),
+            std::wstring::npos)
+      << Narrow(text);
+  EXPECT_EQ(text.find(L"Init"), std::wstring::npos);
+  // One program is "a program".
+  run.copies.copies.resize(1);
+  EXPECT_EQ(check_words::WarningText(run).rfind(
+                L"Another program has a Tavrin.dll loaded: modem-app.exe (process 77). ", 0),
+            0u);
+  // With a device found, the port above is one line of information.
+  run = FoundOn({2});
+  run.outside_range = {"COM10", "COM12"};
+  EXPECT_EQ(check_words::WarningText(run),
+            L"COM10, COM12 also exist on this machine; Tavrin never probes ports above COM9.");
   EXPECT_EQ(check_words::WarningText(report::ProbeRun{}), L"");
+}
+
+// The end line, the one place a hurried user reads, says what matters.
+TEST_F(CheckWordsTest, EndLineNamesWhatMattersMost) {
+  string_table::Use("en");
+  report::ProbeRun shared = FoundOn({2});
+  shared.copies.copies = {{"e2e_client.exe", 12, "C:\\A\\Tavrin.dll"}};
+  EXPECT_EQ(check_words::DoneLine(shared, 13),
+            L"Done in 13 s. Found ACME V.92 ACME56K on COM2. e2e_client.exe (process 12) has a "
+            L"Tavrin.dll loaded: close it before you start your program.");
+  shared.copies.copies.push_back({"fax.exe", 14, "C:\\F\\Tavrin.dll"});
+  EXPECT_NE(check_words::DoneLine(shared, 13)
+                .find(L"e2e_client.exe (process 12), fax.exe (process 14) have a Tavrin.dll "
+                      L"loaded: close them"),
+            std::wstring::npos);
+  // Nothing on COM1 to COM9, and the modem on COM12: the end line says so.
+  report::ProbeRun outside;
+  outside.outside_range = {"COM12"};
+  EXPECT_EQ(check_words::DoneLine(outside, 14),
+            L"Done in 14 s. No device on COM1 to COM9, but COM12 exists: give it a free number "
+            L"from 1 to 9 in Device Manager, as the note above says.");
+  string_table::Use("de");
+  EXPECT_EQ(
+      check_words::DoneLine(outside, 14)
+          .rfind(L"Fertig nach 14 s. Kein Gerät an COM1 bis COM9, aber COM12 ist vorhanden", 0),
+      0u);
+  // A lookup with no device at all says that, not which column to read.
+  string_table::Use("en");
+  report::LookupAnswer none;
+  none.pattern = "ACME56K";
+  EXPECT_EQ(check_words::LookupLine(L"ACME56K", none, true),
+            L"FindComDevice(\"ACME56K\", 0) answers 0: no device was found on any port, so no "
+            L"name can match.");
+}
+
+// A 32-bit Port Check on 64-bit Windows never says no program has a
+// Tavrin.dll: it says what it could not see, and which tool can.
+TEST_F(CheckWordsTest, A32BitPortCheckSaysWhatItCouldNotSee) {
+  report::ProbeRun run;
+  run.copies.listed = true;
+  run.copies.wow64 = true;
+  run.copies.not_looked_into = 3;
+  run.copies.sixty_four_bit = 3;
+  string_table::Use("en");
+  EXPECT_EQ(check_words::WarningText(run),
+            L"This 32-bit Port Check cannot look into 64-bit programs, and 3 were not looked into. "
+            L"A 64-bit program's Tavrin.dll matters only to 64-bit programs; the 64-bit Port "
+            L"Check, in the win64 zip, can look into them.");
+  run.copies.sixty_four_bit = 1;
+  EXPECT_NE(check_words::WarningText(run).find(L"and 1 was not looked into"), std::wstring::npos);
+  run.copies.copies = {{"app32.exe", 22, "C:\\App\\Tavrin.dll"}};
+  const std::wstring both = check_words::WarningText(run);
+  EXPECT_EQ(both.rfind(L"Another program has a Tavrin.dll loaded: app32.exe (process 22).", 0), 0u);
+  EXPECT_NE(both.find(L"\r\n\r\nThis 32-bit Port Check cannot look into 64-bit programs"),
+            std::wstring::npos);
+  string_table::Use("de");
+  EXPECT_NE(check_words::WarningText(run).find(L"1 Programm wurde nicht untersucht"),
+            std::wstring::npos);
 }
 
 TEST(SupportHeaderTest, OpensTheReportWithWhatSupportAsksFirst) {

@@ -621,7 +621,7 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
        "gets a scan of its own.\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 0, "
-       "\"ended\": [], \"wow64\": false}"},
+       "\"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": false}"},
       {"two programs, one of them unreadable",
        {{12, "app.exe", {"C:\\Apps\\app.exe", "C:\\Apps\\TAVRIN.DLL"}},
         {13, "service.exe", {}, ERROR_ACCESS_DENIED},
@@ -634,16 +634,29 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "{\"loaded_copies\": [{\"program\": \"app.exe\", \"process_id\": 12, \"dll\": "
        "\"C:\\\\Apps\\\\TAVRIN.DLL\"}, {\"program\": \"tool.exe\", \"process_id\": 14, \"dll\": "
        "\"D:\\\\Tools\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
-       "\"not_looked_into\": 1, \"ended\": [], \"wow64\": false}"},
+       "\"not_looked_into\": 1, \"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": false}"},
       {"a 32-bit probe on 64-bit Windows",
        {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY}, {21, "x64too.exe", {}, ERROR_PARTIAL_COPY}},
        true,
-       "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
-       "gets a scan of its own.\n"
-       "(2 other running programs were not looked into.\n A 32-bit program cannot see inside "
-       "64-bit programs; the 64-bit build of this tool can.)\n",
+       // Never "no program": it could see only the 32-bit ones.
+       "No 32-bit program has a Tavrin.dll loaded: a 32-bit program started now that\n"
+       "loads one gets a scan of its own.\n"
+       "2 64-bit programs were not looked into: this 32-bit tool cannot see inside 64-bit\n"
+       "programs. A 64-bit program's Tavrin.dll matters only to 64-bit programs; the 64-bit\n"
+       "tavrin-probe and Port Check, in the win64 zip, can look into them.\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 2, "
-       "\"ended\": [], \"wow64\": true}"},
+       "\"not_looked_into_64_bit\": 2, \"ended\": [], \"wow64\": true}"},
+      {"a 32-bit probe on 64-bit Windows, with a 32-bit holder",
+       {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY}, {22, "app32.exe", {"C:\\App\\Tavrin.dll"}}},
+       true,
+       "32-bit programs that have a Tavrin.dll loaded:\n"
+       "  app32.exe (process 22): C:\\App\\Tavrin.dll\n" +
+           effect +
+           "1 64-bit program was not looked into: this 32-bit tool cannot see inside 64-bit\n"
+           "programs.",
+       "{\"loaded_copies\": [{\"program\": \"app32.exe\", \"process_id\": 22, \"dll\": "
+       "\"C:\\\\App\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
+       "\"not_looked_into\": 1, \"not_looked_into_64_bit\": 1, \"ended\": [], \"wow64\": true}"},
   };
   for (const CopiesCase& c : cases) {
     SetUp();
@@ -675,7 +688,8 @@ TEST_F(ProbeToolTest, ProcessListThatCannotBeReadIsSaidSoNotShownEmpty) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2],
             "{\"loaded_copies\": null, \"error\": 5, \"error_text\": \"system message 5\", "
-            "\"not_looked_into\": 0, \"ended\": [], \"wow64\": false}");
+            "\"not_looked_into\": 0, \"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": "
+            "false}");
   // A list that could not be had once is asked for once more.
   SetUp();
   fake::SetProcesses({{1200, "app.exe", {"C:\\app\\Tavrin.dll"}}});

@@ -399,7 +399,7 @@ void Find() {
   narrow.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
   const report::LookupAnswer answer = report::LookUp(window.run, narrow.c_str(), 0);
   window.lookups.push_back(answer);
-  SetText(window.answer, check_words::LookupLine(name, answer));
+  SetText(window.answer, check_words::LookupLine(name, answer, !window.run.Found()));
 }
 
 void OnPortDone(report::PortReport* report) {

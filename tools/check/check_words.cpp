@@ -230,6 +230,35 @@ std::wstring PortPane(const report::PortReport& port) {
   return pane + Text(IDS_DETAIL_HEADING) + L"\r\n" + WithCrLf(report::PortText(port));
 }
 
+namespace {
+
+// The programs that have a Tavrin.dll loaded, each named once by its
+// process, and how many.
+std::wstring ProgramsSharing(const report::ProbeRun& run, int* count) {
+  std::wstring programs;
+  std::vector<DWORD> named;
+  const std::wstring separator = Text(IDS_LIST_SEPARATOR);
+  for (const report::LoadedCopy& copy : run.copies.copies) {
+    // A program with two copies loaded is named once.
+    if (std::find(named.begin(), named.end(), copy.process_id) != named.end()) continue;
+    named.push_back(copy.process_id);
+    programs += (programs.empty() ? L"" : separator) +
+                Format(IDS_COPY_ITEM,
+                       {Words(Widen(copy.program)), Number(static_cast<int>(copy.process_id))});
+  }
+  *count = static_cast<int>(named.size());
+  return programs;
+}
+
+std::wstring PortNames(const std::vector<std::string>& ports) {
+  std::wstring names;
+  const std::wstring separator = Text(IDS_LIST_SEPARATOR);
+  for (const std::string& port : ports) names += (names.empty() ? L"" : separator) + Widen(port);
+  return names;
+}
+
+}  // namespace
+
 std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
   const report::PortReport* first = nullptr;
   int found = 0;
@@ -238,15 +267,36 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
     if (first == nullptr) first = &port;
     ++found;
   }
-  if (first == nullptr) return Format(IDS_DONE_NOT_FOUND, {Number(static_cast<int>(seconds))});
-  const std::wstring identity = Identity(*first);
-  const std::initializer_list<DWORD_PTR> inserts = {
-      Number(static_cast<int>(seconds)), Words(identity), Number(first->number), Number(found - 1)};
-  if (found == 1) return Format(IDS_DONE_FOUND, inserts);
-  return Format(found == 2 ? IDS_DONE_FOUND_ONE_MORE : IDS_DONE_FOUND_MORE, inserts);
+  std::wstring line;
+  if (first != nullptr) {
+    const std::wstring identity = Identity(*first);
+    const std::initializer_list<DWORD_PTR> inserts = {Number(static_cast<int>(seconds)),
+                                                      Words(identity), Number(first->number),
+                                                      Number(found - 1)};
+    line = Format(found == 1   ? IDS_DONE_FOUND
+                  : found == 2 ? IDS_DONE_FOUND_ONE_MORE
+                               : IDS_DONE_FOUND_MORE,
+                  inserts);
+  } else if (!run.outside_range.empty()) {
+    // The answer is the port above the range: say so where it is read.
+    line = Format(IDS_DONE_OUTSIDE,
+                  {Number(static_cast<int>(seconds)), Words(Widen(run.outside_range.front())),
+                   Number(kFirstPort), Number(kLastPort)});
+  } else {
+    line = Format(IDS_DONE_NOT_FOUND, {Number(static_cast<int>(seconds))});
+  }
+  // What a found device is worth when another program shares its scan.
+  int sharing = 0;
+  const std::wstring programs = ProgramsSharing(run, &sharing);
+  if (sharing > 0) {
+    line = Format(sharing == 1 ? IDS_DONE_SHARED_ONE : IDS_DONE_SHARED_MORE,
+                  {Words(line), Words(programs)});
+  }
+  return line;
 }
 
-std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer) {
+std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer,
+                        bool no_device) {
   std::wstring line;
   if (answer.pattern_too_long) {
     line =
@@ -254,6 +304,8 @@ std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& an
                                      Number(static_cast<int>(kPatternBytes - 1))});
   } else if (answer.port > 0) {
     line = Format(IDS_LOOKUP_FOUND, {Words(name), Number(answer.port)});
+  } else if (no_device) {
+    line = Format(IDS_LOOKUP_NO_DEVICE, {Words(name)});
   } else if (answer.case_only_port > 0) {
     line = Format(IDS_LOOKUP_CASE, {Words(name), Words(Widen(answer.case_only_text)),
                                     Number(answer.case_only_port)});
@@ -267,30 +319,34 @@ std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& an
 }
 
 std::wstring WarningText(const report::ProbeRun& run) {
-  std::wstring text;
-  const std::wstring separator = Text(IDS_LIST_SEPARATOR);
-  if (!run.copies.copies.empty()) {
-    std::wstring programs;
-    std::vector<DWORD> named;
-    for (const report::LoadedCopy& copy : run.copies.copies) {
-      // A program with two copies loaded is named once.
-      if (std::find(named.begin(), named.end(), copy.process_id) != named.end()) continue;
-      named.push_back(copy.process_id);
-      programs += (programs.empty() ? L"" : separator) +
-                  Format(IDS_COPY_ITEM,
-                         {Words(Widen(copy.program)), Number(static_cast<int>(copy.process_id))});
-    }
-    text = Format(IDS_COPIES_WARNING, {Words(programs)});
+  std::vector<std::wstring> paragraphs;
+  int sharing = 0;
+  const std::wstring programs = ProgramsSharing(run, &sharing);
+  if (sharing > 0) {
+    paragraphs.push_back(
+        Format(sharing == 1 ? IDS_COPIES_WARNING_ONE : IDS_COPIES_WARNING, {Words(programs)}));
+  }
+  // A 32-bit Port Check on 64-bit Windows: what it could not see.
+  const int unseen = run.copies.sixty_four_bit;
+  if (unseen > 0) {
+    paragraphs.push_back(Format(unseen == 1 ? IDS_WOW64_ONE : IDS_WOW64_MORE, {Number(unseen)}));
   }
   if (!run.outside_range.empty()) {
-    std::wstring ports;
-    for (const std::string& port : run.outside_range) {
-      ports += (ports.empty() ? L"" : separator) + Widen(port);
+    const bool one = run.outside_range.size() == 1;
+    const std::wstring ports = PortNames(run.outside_range);
+    // With a device found, the ports above are only worth knowing of.
+    if (run.Found()) {
+      paragraphs.push_back(Format(one ? IDS_OUTSIDE_INFO_ONE : IDS_OUTSIDE_INFO_MORE,
+                                  {Words(ports), Number(kLastPort)}));
+    } else {
+      paragraphs.push_back(Format(one ? IDS_OUTSIDE_ONE : IDS_OUTSIDE_MORE,
+                                  {Words(ports), Number(kFirstPort), Number(kLastPort)}));
     }
-    // A paragraph of its own.
-    if (!text.empty()) text += L"\r\n\r\n";
-    text += Format(run.outside_range.size() == 1 ? IDS_OUTSIDE_ONE : IDS_OUTSIDE_MORE,
-                   {Words(ports), Number(kFirstPort), Number(kLastPort)});
+  }
+  // Each a paragraph of its own.
+  std::wstring text;
+  for (const std::wstring& paragraph : paragraphs) {
+    text += (text.empty() ? L"" : L"\r\n\r\n") + paragraph;
   }
   return text;
 }

@@ -47,12 +47,18 @@ std::wstring PortLine(const report::PortReport& port);
 // The port's text: what to try, then the engine's technical account.
 std::wstring PortPane(const report::PortReport& port);
 
-// The status line at the end of a probe that took seconds.
+// The status line at the end of a probe that took seconds: what was found
+// or, with nothing found, a port above the range that exists; and the
+// programs that share the scan.
 std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds);
-// The lookup's answer in words; name as the user typed it.
-std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer);
-// Above the list: programs sharing the scan first, then ports above the
-// range; empty when neither applies.
+// The lookup's answer in words; name as the user typed it. no_device: the
+// probe found no device at all.
+std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer,
+                        bool no_device = false);
+// Above the list, a paragraph each: programs sharing the scan, the 64-bit
+// programs a 32-bit Port Check could not see into, ports above the range
+// (one line of information when a device was found); empty when none
+// applies.
 std::wstring WarningText(const report::ProbeRun& run);
 
 }  // namespace check_words

@@ -90,6 +90,17 @@
 #define IDS_NOTHING 1103
 #define IDS_ECHO_LINE 1104
 
+/* The end line and the notes above the list, as the probe found things. */
+#define IDS_COPIES_WARNING_ONE 1110
+#define IDS_DONE_SHARED_ONE 1111
+#define IDS_DONE_SHARED_MORE 1112
+#define IDS_DONE_OUTSIDE 1113
+#define IDS_OUTSIDE_INFO_ONE 1114
+#define IDS_OUTSIDE_INFO_MORE 1115
+#define IDS_WOW64_ONE 1116
+#define IDS_WOW64_MORE 1117
+#define IDS_LOOKUP_NO_DEVICE 1118
+
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048
 #define IDS_NO_OK 1049

@@ -27,7 +27,7 @@ HANDLE TakeSnapshot(DWORD flags, DWORD process_id) {
   return snapshot;
 }
 
-enum class LookedInto { kYes, kRefused, kEnded };
+enum class LookedInto { kYes, kRefused, kSixtyFourBit, kEnded };
 
 // Adds each Tavrin.dll the process has loaded. Its modules cannot be listed
 // when it is another user's process, or a 64-bit one seen from a 32-bit
@@ -36,8 +36,10 @@ enum class LookedInto { kYes, kRefused, kEnded };
 LookedInto AddCopiesOf(const PROCESSENTRY32& process, std::vector<LoadedCopy>* copies) {
   HANDLE modules = TakeSnapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
   if (modules == INVALID_HANDLE_VALUE) {
-    return os::GetLastError() == ERROR_INVALID_PARAMETER ? LookedInto::kEnded
-                                                         : LookedInto::kRefused;
+    const DWORD error = os::GetLastError();
+    if (error == ERROR_INVALID_PARAMETER) return LookedInto::kEnded;
+    // What a 32-bit program is told of a 64-bit one's modules.
+    return error == ERROR_PARTIAL_COPY ? LookedInto::kSixtyFourBit : LookedInto::kRefused;
   }
   MODULEENTRY32 module{};
   module.dwSize = sizeof module;
@@ -76,6 +78,10 @@ LoadedCopies FindLoadedCopies() {
       case LookedInto::kRefused:
         ++found.not_looked_into;
         break;
+      case LookedInto::kSixtyFourBit:
+        ++found.not_looked_into;
+        if (found.wow64) ++found.sixty_four_bit;
+        break;
       case LookedInto::kEnded:
         found.ended.push_back({process.szExeFile, process.th32ProcessID, ""});
         break;
@@ -91,12 +97,18 @@ std::string LoadedCopiesText(const LoadedCopies& found) {
            ErrorText(found.error) + "\n";
   }
   std::string out;
+  // A 32-bit probe on 64-bit Windows sees into 32-bit programs only: of the
+  // others it says what it could not see, never "no program".
+  const bool only_32_bit = found.sixty_four_bit > 0;
   if (found.copies.empty()) {
-    out =
-        "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
-        "gets a scan of its own.\n";
+    out = only_32_bit
+              ? "No 32-bit program has a Tavrin.dll loaded: a 32-bit program started now that\n"
+                "loads one gets a scan of its own.\n"
+              : "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
+                "gets a scan of its own.\n";
   } else {
-    out = "Running programs that have a Tavrin.dll loaded:\n";
+    out = only_32_bit ? "32-bit programs that have a Tavrin.dll loaded:\n"
+                      : "Running programs that have a Tavrin.dll loaded:\n";
     for (const LoadedCopy& copy : found.copies) {
       out += "  " + copy.program + " (process " + std::to_string(copy.process_id) +
              "): " + copy.dll_path + "\n";
@@ -107,17 +119,23 @@ std::string LoadedCopiesText(const LoadedCopies& found) {
         "Init, Init does nothing either). A program with a copy of its own is not affected;\n"
         "while one of these programs scans, its scan follows that scan port by port.\n";
   }
-  if (found.not_looked_into > 0) {
+  if (only_32_bit) {
+    out += std::to_string(found.sixty_four_bit);
+    out += found.sixty_four_bit == 1 ? " 64-bit program was" : " 64-bit programs were";
+    out +=
+        " not looked into: this 32-bit tool cannot see inside 64-bit\n"
+        "programs. A 64-bit program's Tavrin.dll matters only to 64-bit programs; the 64-bit\n"
+        "tavrin-probe and Port Check, in the win64 zip, can look into them.\n";
+  }
+  const int out_of_reach = found.not_looked_into - found.sixty_four_bit;
+  if (out_of_reach > 0) {
     // Appended piece by piece: GCC 12 misreads "(" + std::string as an
     // overlapping copy (-Wrestrict).
     out += '(';
-    out += std::to_string(found.not_looked_into);
-    out += found.not_looked_into == 1 ? " other running program was not looked into"
-                                      : " other running programs were not looked into";
-    out += found.wow64
-               ? ".\n A 32-bit program cannot see inside 64-bit programs; the 64-bit build of"
-                 " this tool can.)\n"
-               : ", for lack of access.)\n";
+    out += std::to_string(out_of_reach);
+    out += out_of_reach == 1 ? " other running program was not looked into"
+                             : " other running programs were not looked into";
+    out += ", for lack of access.)\n";
   }
   if (!found.ended.empty()) {
     std::string names;
@@ -146,7 +164,8 @@ std::string LoadedCopiesJson(const LoadedCopies& found) {
     }
     out += "], \"error\": null, \"error_text\": null";
   }
-  out += ", \"not_looked_into\": " + std::to_string(found.not_looked_into) + ", \"ended\": [";
+  out += ", \"not_looked_into\": " + std::to_string(found.not_looked_into) +
+         ", \"not_looked_into_64_bit\": " + std::to_string(found.sixty_four_bit) + ", \"ended\": [";
   for (std::size_t i = 0; i < found.ended.size(); ++i) {
     out += (i ? ", " : "") + std::string("{\"program\": ") + JsonString(found.ended[i].program) +
            ", \"process_id\": " + std::to_string(found.ended[i].process_id) + "}";

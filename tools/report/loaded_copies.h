@@ -20,6 +20,9 @@ struct LoadedCopies {
   DWORD error = 0;      // why not
   std::vector<LoadedCopy> copies;
   int not_looked_into = 0;  // processes whose modules could not be listed
+  // Of those, the 64-bit ones a 32-bit probe cannot see into (wow64 only):
+  // their copies matter only to 64-bit programs.
+  int sixty_four_bit = 0;
   // Processes that ended between the list and the look into them.
   std::vector<LoadedCopy> ended;  // their program and process id
   bool wow64 = false;             // a 32-bit probe on 64-bit Windows
