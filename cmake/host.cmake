@@ -156,5 +156,11 @@ if(TAVRIN_E2E)
         E2E_SCENARIO=mixed_architectures bash ${PROJECT_SOURCE_DIR}/tests/e2e/own_copies.sh)
     set_tests_properties(e2e_mixed_architectures PROPERTIES FIXTURES_REQUIRED wine_prefix
       LABELS e2e TIMEOUT 400)
+    # The 32-bit tools beside a 64-bit program that holds its own DLL.
+    add_test(NAME e2e_check_wow64
+      COMMAND ${e2e_env} E2E_BIN=${TAVRIN_WINDOWS_BUILD} E2E_BIN2=${TAVRIN_WOW64_BUILD}
+        bash ${PROJECT_SOURCE_DIR}/tests/e2e/check_wow64.sh)
+    set_tests_properties(e2e_check_wow64 PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS e2e
+      TIMEOUT 400)
   endif()
 endif()

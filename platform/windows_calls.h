@@ -80,4 +80,6 @@
   X(HANDLE, GetCurrentProcess, (), ())                                                         \
   X(DWORD, GetCurrentProcessId, (), ())                                                        \
   X(BOOL, IsWow64Process, (HANDLE process, BOOL * wow64), (process, wow64))                    \
-  X(BOOL, TerminateThread, (HANDLE thread, DWORD exit_code), (thread, exit_code))
+  X(BOOL, TerminateThread, (HANDLE thread, DWORD exit_code), (thread, exit_code))              \
+  X(HANDLE, OpenProcess, (DWORD access, BOOL inherit, DWORD process_id),                       \
+    (access, inherit, process_id))

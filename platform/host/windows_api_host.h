@@ -174,6 +174,7 @@ inline constexpr DWORD TH32CS_SNAPMODULE32 = 0x00000010u;
 inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
 inline constexpr DWORD ERROR_PARTIAL_COPY = 299;
 inline constexpr DWORD ERROR_BAD_LENGTH = 24;
+inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 inline constexpr int MAX_MODULE_NAME32 = 255;
 
 struct PROCESSENTRY32 {

@@ -53,6 +53,12 @@ struct Port {
   DWORD over_reported = 0;  // ClearCommError's count above what has arrived
 };
 
+// A handle OpenProcess gave out.
+struct ProcessHandle {
+  DWORD id;
+  bool open;
+};
+
 struct Thread {
   std::thread runner;
   std::thread::id id;
@@ -137,6 +143,7 @@ struct World {
   std::vector<fake::Process> processes;
   bool wow64 = false;
   std::deque<Snapshot> snapshots;
+  std::deque<ProcessHandle> process_handles;
 };
 
 World world;
@@ -531,6 +538,7 @@ void Reset() {
   world.processes.clear();
   world.wow64 = false;
   world.snapshots.clear();
+  world.process_handles.clear();
 }
 
 void SetProcesses(std::vector<Process> processes) {
@@ -912,6 +920,12 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
 BOOL WINAPI CloseHandle(HANDLE object) {
   ReturnGate gate;
   Guard g(world.lock);
+  for (ProcessHandle& h : world.process_handles) {
+    if (object != &h) continue;
+    if (!h.open) LOG("MISUSE CloseHandle of a process handle already closed");
+    h.open = false;
+    return TRUE;
+  }
   for (Snapshot& snapshot : world.snapshots) {
     if (object != &snapshot) continue;
     if (!snapshot.open) LOG("MISUSE CloseHandle of a snapshot already closed");
@@ -1559,9 +1573,30 @@ DWORD WINAPI GetCurrentProcessId() {
   return fake::kOwnProcessId;
 }
 
-BOOL WINAPI IsWow64Process(HANDLE /*process*/, BOOL* wow64) {
+HANDLE WINAPI OpenProcess(DWORD /*access*/, BOOL /*inherit*/, DWORD process_id) {
   ReturnGate gate;
   Guard g(world.lock);
+  for (const fake::Process& process : world.processes) {
+    if (process.id != process_id) continue;
+    world.process_handles.push_back({process_id, true});
+    return &world.process_handles.back();
+  }
+  last_error = ERROR_INVALID_PARAMETER;
+  return nullptr;
+}
+
+BOOL WINAPI IsWow64Process(HANDLE process, BOOL* wow64) {
+  ReturnGate gate;
+  Guard g(world.lock);
+  // Another process, opened: a 32-bit one on 64-bit Windows runs under
+  // WOW64, a 64-bit one does not.
+  for (const ProcessHandle& h : world.process_handles) {
+    if (process != &h) continue;
+    for (const fake::Process& other : world.processes) {
+      if (other.id == h.id) *wow64 = world.wow64 && !other.sixty_four_bit ? TRUE : FALSE;
+    }
+    return TRUE;
+  }
   *wow64 = world.wow64 ? TRUE : FALSE;
   return TRUE;
 }

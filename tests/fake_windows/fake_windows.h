@@ -188,13 +188,16 @@ void ExitProcessAfter(const std::string& prefix);
 // with its program, its loaded modules by full path, the error a snapshot
 // of its modules fails with (0: none; ERROR_INVALID_PARAMETER is what
 // Windows answers for a process that has ended since the process list was
-// taken) and how many times it fails so (-1: every time).
+// taken) and how many times it fails so (-1: every time), and whether it
+// is a 64-bit program (which, on 64-bit Windows, IsWow64Process tells
+// apart: a 32-bit one runs under WOW64).
 struct Process {
   DWORD id;
   std::string program;
   std::vector<std::string> modules;
   DWORD refuses_with = 0;
   int refusals = -1;
+  bool sixty_four_bit = false;
 };
 inline constexpr DWORD kOwnProcessId = 4242;
 void SetProcesses(std::vector<Process> processes);

@@ -636,7 +636,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "\"D:\\\\Tools\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
        "\"not_looked_into\": 1, \"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": false}"},
       {"a 32-bit probe on 64-bit Windows",
-       {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY}, {21, "x64too.exe", {}, ERROR_PARTIAL_COPY}},
+       {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY, -1, true},
+        {21, "x64too.exe", {}, ERROR_PARTIAL_COPY, -1, true}},
        true,
        // Never "no program": it could see only the 32-bit ones.
        "No 32-bit program has a Tavrin.dll loaded: a 32-bit program started now that\n"
@@ -647,16 +648,20 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 2, "
        "\"not_looked_into_64_bit\": 2, \"ended\": [], \"wow64\": true}"},
       {"a 32-bit probe on 64-bit Windows, with a 32-bit holder",
-       {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY}, {22, "app32.exe", {"C:\\App\\Tavrin.dll"}}},
+       {{20, "x64app.exe", {}, ERROR_ACCESS_DENIED, -1, true},
+        {22, "app32.exe", {"C:\\App\\Tavrin.dll"}},
+        {23, "service32.exe", {}, ERROR_ACCESS_DENIED}},
        true,
        "32-bit programs that have a Tavrin.dll loaded:\n"
        "  app32.exe (process 22): C:\\App\\Tavrin.dll\n" +
            effect +
            "1 64-bit program was not looked into: this 32-bit tool cannot see inside 64-bit\n"
-           "programs.",
+           "programs. A 64-bit program's Tavrin.dll matters only to 64-bit programs; the 64-bit\n"
+           "tavrin-probe and Port Check, in the win64 zip, can look into them.\n"
+           "(1 other running program was not looked into, for lack of access.)\n",
        "{\"loaded_copies\": [{\"program\": \"app32.exe\", \"process_id\": 22, \"dll\": "
        "\"C:\\\\App\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
-       "\"not_looked_into\": 1, \"not_looked_into_64_bit\": 1, \"ended\": [], \"wow64\": true}"},
+       "\"not_looked_into\": 2, \"not_looked_into_64_bit\": 1, \"ended\": [], \"wow64\": true}"},
   };
   for (const CopiesCase& c : cases) {
     SetUp();

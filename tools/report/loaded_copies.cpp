@@ -29,17 +29,33 @@ HANDLE TakeSnapshot(DWORD flags, DWORD process_id) {
 
 enum class LookedInto { kYes, kRefused, kSixtyFourBit, kEnded };
 
+// Whether a process is a 64-bit one, asked by a 32-bit probe on 64-bit
+// Windows, where every 32-bit process runs under WOW64.
+bool IsSixtyFourBit(DWORD process_id) {
+  // PROCESS_QUERY_LIMITED_INFORMATION, which Windows grants more widely,
+  // from Vista on; PROCESS_QUERY_INFORMATION before it.
+  constexpr DWORD kQueryLimitedInformation = 0x1000;
+  HANDLE process = os::OpenProcess(kQueryLimitedInformation, FALSE, process_id);
+  if (process == nullptr) process = os::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process_id);
+  if (process == nullptr) return false;
+  BOOL wow64 = TRUE;
+  const bool native = os::IsWow64Process(process, &wow64) && !wow64;
+  os::CloseHandle(process);
+  return native;
+}
+
 // Adds each Tavrin.dll the process has loaded. Its modules cannot be listed
 // when it is another user's process, or a 64-bit one seen from a 32-bit
-// probe, or when it has ended since the list of processes was taken: its
-// id then names no process.
-LookedInto AddCopiesOf(const PROCESSENTRY32& process, std::vector<LoadedCopy>* copies) {
+// probe (wow64), or when it has ended since the list of processes was
+// taken: its id then names no process.
+LookedInto AddCopiesOf(const PROCESSENTRY32& process, bool wow64, std::vector<LoadedCopy>* copies) {
   HANDLE modules = TakeSnapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
   if (modules == INVALID_HANDLE_VALUE) {
-    const DWORD error = os::GetLastError();
-    if (error == ERROR_INVALID_PARAMETER) return LookedInto::kEnded;
-    // What a 32-bit program is told of a 64-bit one's modules.
-    return error == ERROR_PARTIAL_COPY ? LookedInto::kSixtyFourBit : LookedInto::kRefused;
+    if (os::GetLastError() == ERROR_INVALID_PARAMETER) return LookedInto::kEnded;
+    // Windows answers ERROR_PARTIAL_COPY for a 64-bit process's modules,
+    // Wine another error: the process itself says what it is.
+    return wow64 && IsSixtyFourBit(process.th32ProcessID) ? LookedInto::kSixtyFourBit
+                                                          : LookedInto::kRefused;
   }
   MODULEENTRY32 module{};
   module.dwSize = sizeof module;
@@ -72,7 +88,7 @@ LoadedCopies FindLoadedCopies() {
        more = os::Process32Next(processes, &process)) {
     // The idle process has no modules; this tool loads no Tavrin.dll.
     if (process.th32ProcessID == 0 || process.th32ProcessID == own) continue;
-    switch (AddCopiesOf(process, &found.copies)) {
+    switch (AddCopiesOf(process, found.wow64, &found.copies)) {
       case LookedInto::kYes:
         break;
       case LookedInto::kRefused:
@@ -80,7 +96,7 @@ LoadedCopies FindLoadedCopies() {
         break;
       case LookedInto::kSixtyFourBit:
         ++found.not_looked_into;
-        if (found.wow64) ++found.sixty_four_bit;
+        ++found.sixty_four_bit;
         break;
       case LookedInto::kEnded:
         found.ended.push_back({process.szExeFile, process.th32ProcessID, ""});
