@@ -8,8 +8,9 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/display.sh"
 e2e_start_display || exit 1
 trap 'e2e_end; e2e_stop_display' EXIT
+# The only modem sits on COM12, which the library never probes.
 e2e_begin causes "2=noid:ACME V.92 ACME56K" "3=error:ZOOM" "4=numeric:NUM" "5=nmea" \
-  "6=loopback" "7=silent"
+  "6=loopback" "7=silent" "12=modem:FAR AWAY ACME56K"
 trap 'e2e_end; e2e_stop_display' EXIT
 
 e2e_tool tavrin-probe.exe "$E2E_WORK/json" "$E2E_WORK/json.err" --json || true
@@ -53,6 +54,10 @@ e2e_expect_line '^row COM5\|not a modem\|' "$english"
 e2e_expect_line '^row COM6\|echo only\|' "$english"
 e2e_expect_line '^row COM7\|no answer\|' "$english"
 e2e_expect_line '^detail A modem is here and works, but it does not answer the identification query ATI92 that Tavrin uses\.' "$english"
+# Nothing found on COM1 to COM9: the end line points at the port above, and
+# a lookup says that no device was found.
+e2e_expect_line '^status Done in [0-9]+ s\. No device on COM1 to COM9, but (COM10, )?COM12 exists?: give' "$english"
+e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 0: no device was found on any port, so no name can match\.$' "$english"
 read_window de_DE.UTF-8 "$E2E_WORK/causes-de.png"
 german=$E2E_WORK/de_DE.UTF-8
 e2e_expect_line '^row COM2\|Befehl abgelehnt\|' "$german"
@@ -62,5 +67,6 @@ e2e_expect_line '^row COM6\|nur Echo\|' "$german"
 e2e_expect_line '^row COM7\|keine Antwort\|' "$german"
 e2e_expect_line '^detail Hier ist ein Modem, und es funktioniert, aber es beantwortet die Kennungsabfrage ATI92 nicht' "$german"
 e2e_stop_sim
+e2e_expect_commands 12 ''
 e2e_expect_settings
 e2e_finish

@@ -343,6 +343,11 @@ TEST_F(CheckWordsTest, EndLineNamesWhatMattersMost) {
   EXPECT_EQ(check_words::DoneLine(outside, 14),
             L"Done in 14 s. No device on COM1 to COM9, but COM12 exists: give it a free number "
             L"from 1 to 9 in Device Manager, as the note above says.");
+  outside.outside_range = {"COM10", "COM12"};
+  EXPECT_NE(
+      check_words::DoneLine(outside, 14).find(L"but COM10, COM12 exist: give your device's port"),
+      std::wstring::npos);
+  outside.outside_range = {"COM12"};
   string_table::Use("de");
   EXPECT_EQ(
       check_words::DoneLine(outside, 14)

@@ -279,8 +279,8 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
                   inserts);
   } else if (!run.outside_range.empty()) {
     // The answer is the port above the range: say so where it is read.
-    line = Format(IDS_DONE_OUTSIDE,
-                  {Number(static_cast<int>(seconds)), Words(Widen(run.outside_range.front())),
+    line = Format(run.outside_range.size() == 1 ? IDS_DONE_OUTSIDE : IDS_DONE_OUTSIDE_MORE,
+                  {Number(static_cast<int>(seconds)), Words(PortNames(run.outside_range)),
                    Number(kFirstPort), Number(kLastPort)});
   } else {
     line = Format(IDS_DONE_NOT_FOUND, {Number(static_cast<int>(seconds))});

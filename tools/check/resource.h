@@ -100,6 +100,7 @@
 #define IDS_WOW64_ONE 1116
 #define IDS_WOW64_MORE 1117
 #define IDS_LOOKUP_NO_DEVICE 1118
+#define IDS_DONE_OUTSIDE_MORE 1119
 
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048
