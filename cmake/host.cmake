@@ -41,6 +41,8 @@ target_include_directories(tavrin_report_traced PUBLIC ${PROJECT_SOURCE_DIR} ${T
 target_compile_definitions(tavrin_report_traced PUBLIC TAVRIN_TRACE_CALLS)
 target_compile_options(tavrin_report_traced PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(tavrin_report_traced PUBLIC fake_windows)
+add_dependencies(tavrin_report_traced tavrin_build_id)
+target_include_directories(tavrin_report_traced PUBLIC ${TAVRIN_BUILD_ID_DIR})
 # With Port Check's words, over its string tables as the .rc files have them
 # (tests/check_host stands in for <windows.h>).
 add_executable(probe_tool_tests tests/unit/probe_tool_test.cpp tests/unit/check_words_test.cpp

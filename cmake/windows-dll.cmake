@@ -24,12 +24,17 @@ set(TAVRIN_RC_FILENAME Tavrin.dll)
 configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
 add_library(Tavrin SHARED ${TAVRIN_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/version.rc ${TAVRIN_DEF})
+# The version resource names the build: rebuilt when the commit changes.
+add_dependencies(Tavrin tavrin_build_id)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version.rc PROPERTIES
+  OBJECT_DEPENDS ${TAVRIN_BUILD_ID_DIR}/tavrin_build.h)
 set_target_properties(Tavrin PROPERTIES
   PREFIX "" OUTPUT_NAME Tavrin
   # The linker's own import library is not shipped: the kit's come from the
   # .def file below. Keep it out of their way.
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/linker-implib)
-target_include_directories(Tavrin PRIVATE ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+target_include_directories(Tavrin PRIVATE ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR}
+  ${TAVRIN_BUILD_ID_DIR})
 # Windows XP's API and nothing newer.
 target_compile_definitions(Tavrin PRIVATE _WIN32_WINNT=0x0501 WINVER=0x0501)
 target_compile_options(Tavrin PRIVATE ${TAVRIN_WARNINGS} -fno-exceptions -fno-rtti)
@@ -83,8 +88,12 @@ target_link_options(tavrin-find PRIVATE -static-libgcc -s)
 # The report engine of the two diagnostic tools: the library's probe and
 # search sources once more, over the traced seam, with the reports around
 # them. The DLL is not involved.
-add_library(tavrin_report STATIC ${TAVRIN_REPORT_SOURCES})
-target_include_directories(tavrin_report PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR})
+# What the tools tell support of themselves and of Windows comes from
+# Windows itself, so it is built here alone.
+add_library(tavrin_report STATIC ${TAVRIN_REPORT_SOURCES} tools/report/support_info.cpp)
+add_dependencies(tavrin_report tavrin_build_id)
+target_include_directories(tavrin_report PUBLIC ${PROJECT_SOURCE_DIR} ${TAVRIN_INCLUDE_DIR}
+  ${TAVRIN_BUILD_ID_DIR})
 target_compile_definitions(tavrin_report PUBLIC TAVRIN_TRACE_CALLS _WIN32_WINNT=0x0501
   WINVER=0x0501)
 target_compile_options(tavrin_report PRIVATE ${TAVRIN_WARNINGS})
@@ -114,6 +123,8 @@ add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_a
   tools/check/check_output.cpp tools/check/dialog_font.cpp tools/check/check_worker.cpp
   tools/check/tavrin-check.rc
   ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc ${TAVRIN_CHECK_ICON})
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc PROPERTIES
+  OBJECT_DEPENDS ${TAVRIN_BUILD_ID_DIR}/tavrin_build.h)
 set_source_files_properties(tools/check/tavrin-check.rc PROPERTIES
   OBJECT_DEPENDS "${TAVRIN_CHECK_ICON};${PROJECT_SOURCE_DIR}/tools/check/tavrin-check.manifest;${PROJECT_SOURCE_DIR}/tools/check/resource.h;${PROJECT_SOURCE_DIR}/tools/check/strings_en.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_de.rc")
 target_include_directories(tavrin-check PRIVATE ${CMAKE_CURRENT_BINARY_DIR}

@@ -74,7 +74,7 @@ e2e_expect_line '^closed 1$' "$reader"
 # same ports, timings aside, and the other programs and the count of those
 # it could not look into, which depend on what else runs at that moment.
 timings_aside() {
-  tr -d '\r' <"$1" | sed '1s/^\xEF\xBB\xBF//' | awk 'NR == 1 && /^Tavrin Port Check / { skip = 1 }
+  tr -d '\r' <"$1" | sed '1s/^\xEF\xBB\xBF//' | awk 'NR == 1 && /^(Tavrin Port Check|tavrin-probe) / { skip = 1 }
     skip { if ($0 == "") skip = 0; next } { print }' | sed '/^FindComDevice(/,$d' |
     sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g' |
     sed -E '/other running programs? (was|were) not looked into/d; /^ A 32-bit program cannot see/d' |
@@ -84,7 +84,7 @@ e2e_tool tavrin-probe.exe "$E2E_WORK/probe.txt" "$E2E_WORK/probe.err" || true
 clipboard=$WINEPREFIX/drive_c/clipboard.txt
 [ -s "$clipboard" ] || e2e_fail "Copy report put nothing on the clipboard"
 tr -d '\r' <"$clipboard" >"$E2E_WORK/clipboard"
-e2e_expect_line '^Tavrin Port Check [0-9]+\.[0-9]+\.[0-9]+ \(tavrin-check\.exe\), a (32|64)-bit program$' "$E2E_WORK/clipboard"
+e2e_expect_line '^Tavrin Port Check [0-9]+\.[0-9]+\.[0-9]+ \(([0-9a-f]{7}|unknown build)\) \(tavrin-check\.exe\), a (32|64)-bit program$' "$E2E_WORK/clipboard"
 e2e_expect_line '^Date: 20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC[+-][0-9]{2}:[0-9]{2}$' "$E2E_WORK/clipboard"
 e2e_expect_line '^Windows: [0-9]+\.[0-9]+ build [0-9]+, (32|64)-bit$' "$E2E_WORK/clipboard"
 e2e_expect_line '^Command line: .*tavrin-check\.exe' "$E2E_WORK/clipboard"

@@ -19,8 +19,14 @@ probe "$E2E_WORK/json" --json '*ABC123' 0 || status=$?
 tool_lines=$(wc -l <"$E2E_WORK/sim.log")
 
 python3 - "$E2E_WORK/json" <<'PY' || e2e_fail "the JSON report is not what the ports hold: $(cat "$E2E_WORK/json")"
-import json, sys
+import json, re, sys
 lines = [json.loads(line) for line in open(sys.argv[1])]
+# First what support asks: the tool, its build, when, on which Windows.
+header, lines = lines[0], lines[1:]
+assert header["tool"] == "tavrin-probe" and header["program"] == "tavrin-probe.exe", header
+assert re.fullmatch(r"\d+\.\d+\.\d+ \(([0-9a-f]{7}|unknown build)\)", header["version"]), header
+assert re.fullmatch(r"[+-]\d\d:\d\d", header["utc_offset"]) and header["program_bits"] in (32, 64), header
+assert "tavrin-probe" in header["command_line"], header
 assert len(lines) == 13, len(lines)
 ports = {p["port"]: p for p in lines[:9]}
 assert list(ports) == ["COM%d" % n for n in range(1, 10)], list(ports)

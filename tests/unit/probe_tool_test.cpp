@@ -914,6 +914,48 @@ TEST_F(ProbeToolTest, ExitStatusAndBadArguments) {
   }
 }
 
+// The report opens with what support asks first, as text and as the first
+// JSON line.
+TEST_F(ProbeToolTest, ReportOpensWithTheSupportHeader) {
+  report::SupportInfo about;
+  about.tool = "tavrin-probe";
+  about.program = "tavrin-probe.exe";
+  about.version = "0.2.0 (abc1234)";
+  about.year = 2026, about.month = 12, about.day = 4;
+  about.hour = 9, about.minute = 5, about.second = 7;
+  about.utc_offset_minutes = -210;
+  about.windows_major = 10, about.windows_minor = 0, about.windows_build = 22631;
+  about.program_bits = 32;
+  about.windows_bits = 64;
+  about.command_line = "tavrin-probe --port 2 \"A\\B\"";
+  const auto run = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), "tavrin-probe");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Capture out;
+    Capture err;
+    probe_tool::RunProbe(static_cast<int>(words.size()), argv.data(), out.file(), err.file(),
+                         &about);
+    return out.Take();
+  };
+  EXPECT_EQ(run({"--port", "2"})
+                .rfind("tavrin-probe 0.2.0 (abc1234) (tavrin-probe.exe), a 32-bit "
+                       "program\nDate: 2026-12-04 09:05:07 UTC-03:30\nWindows: 10.0 "
+                       "build 22631, 64-bit\nCommand line: tavrin-probe --port 2 "
+                       "\"A\\B\"\n\nProbing COM2",
+                       0),
+            0u);
+  const std::vector<std::string> lines = Lines(run({"--json", "--port", "2"}));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "{\"tool\": \"tavrin-probe\", \"version\": \"0.2.0 (abc1234)\", \"program\": "
+            "\"tavrin-probe.exe\", \"program_bits\": 32, \"date\": \"2026-12-04 09:05:07\", "
+            "\"utc_offset\": \"-03:30\", \"windows\": \"10.0 build 22631\", \"windows_bits\": 64, "
+            "\"command_line\": \"tavrin-probe --port 2 \\\"A\\\\B\\\"\"}");
+  EXPECT_EQ(lines[1].rfind("{\"port\": \"COM2\"", 0), 0u);
+}
+
 // What could not be written is no report: a full disk behind stdout.
 TEST_F(ProbeToolTest, OutputThatCouldNotBeWrittenGivesStatus4) {
   fake::Attach(2, fake::Modem("ABC123"));

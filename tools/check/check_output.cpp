@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "tavrin.h"
-
 namespace {
 
 std::string Utf8(const std::wstring& text) {
@@ -19,45 +17,7 @@ std::string Utf8(const std::wstring& text) {
   return utf8;
 }
 
-using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
-
 }  // namespace
-
-report::SupportInfo GatherSupportInfo() {
-  report::SupportInfo info;
-  info.tool = "Tavrin Port Check";
-  info.program = "tavrin-check.exe";
-  info.version = TAVRIN_VERSION;
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  info.year = now.wYear, info.month = now.wMonth, info.day = now.wDay;
-  info.hour = now.wHour, info.minute = now.wMinute, info.second = now.wSecond;
-  TIME_ZONE_INFORMATION zone = {};
-  const DWORD which = GetTimeZoneInformation(&zone);
-  const report::ZoneTime in_force = which == TIME_ZONE_ID_UNKNOWN    ? report::ZoneTime::kUnknown
-                                    : which == TIME_ZONE_ID_STANDARD ? report::ZoneTime::kStandard
-                                    : which == TIME_ZONE_ID_DAYLIGHT ? report::ZoneTime::kDaylight
-                                                                     : report::ZoneTime::kInvalid;
-  info.utc_offset_minutes =
-      report::UtcOffsetMinutes(zone.Bias, zone.StandardBias, zone.DaylightBias, in_force);
-  // GetVersionEx answers what the program's manifest claims to know;
-  // RtlGetVersion the version that runs.
-  OSVERSIONINFOW version = {};
-  version.dwOSVersionInfoSize = sizeof version;
-  const auto rtl_get_version = reinterpret_cast<RtlGetVersionCall>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-  if (rtl_get_version != nullptr && rtl_get_version(&version) == 0) {
-    info.windows_major = version.dwMajorVersion;
-    info.windows_minor = version.dwMinorVersion;
-    info.windows_build = version.dwBuildNumber;
-  }
-  info.program_bits = sizeof(void*) * 8;
-  BOOL wow64 = FALSE;
-  info.windows_bits =
-      info.program_bits == 64 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? 64 : 32;
-  info.command_line = GetCommandLineA();
-  return info;
-}
 
 std::wstring SystemErrorWords(DWORD error) {
   wchar_t text[512];

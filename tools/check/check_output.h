@@ -8,9 +8,6 @@
 
 #include "tools/report/support_header.h"
 
-// Which tool, when, on which Windows, started how.
-report::SupportInfo GatherSupportInfo();
-
 // The system's words for an error, in the user's language, with its
 // number.
 std::wstring SystemErrorWords(DWORD error);

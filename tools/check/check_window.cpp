@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "probe/scan.h"
-#include "tavrin.h"
+#include "tavrin_build.h"
 #include "tools/check/check_layout.h"
 #include "tools/check/check_output.h"
 #include "tools/check/check_words.h"
@@ -320,7 +320,8 @@ void ShowSelectedPort() {
 // Copy and Save give the same text: the header for support, the probe's
 // report, then each lookup made in the window.
 std::wstring WholeReport() {
-  std::string text = report::SupportHeaderText(GatherSupportInfo());
+  std::string text =
+      report::SupportHeaderText(report::GatherSupportInfo("Tavrin Port Check", "tavrin-check.exe"));
   text += report::ReportText(window.run, nullptr);
   for (const report::LookupAnswer& lookup : window.lookups) {
     // Appended piece by piece: GCC 12 misreads "\n" + std::string as an
@@ -445,9 +446,9 @@ void OnProbeDone(report::ProbeRun* run) {
 
 void SetTexts() {
   SetText(window.self, Text(IDS_TITLE));
-  SetText(
-      GetDlgItem(window.self, IDC_HEADER),
-      Format(IDS_HEADER, {Number(kFirstPort), Number(kLastPort), Words(Widen(TAVRIN_VERSION))}));
+  SetText(GetDlgItem(window.self, IDC_HEADER),
+          Format(IDS_HEADER,
+                 {Number(kFirstPort), Number(kLastPort), Words(Widen(TAVRIN_VERSION_BUILD))}));
   const struct {
     int control;
     UINT text;

@@ -32,5 +32,6 @@ int main(int argc, char** argv) {
                       THREAD_TERMINATE | SYNCHRONIZE, FALSE, 0)) {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   }
-  return probe_tool::RunProbe(argc, argv, stdout, stderr);
+  const report::SupportInfo about = report::GatherSupportInfo("tavrin-probe", "tavrin-probe.exe");
+  return probe_tool::RunProbe(argc, argv, stdout, stderr, &about);
 }

@@ -130,7 +130,8 @@ int Finish(int status, const Printer& printer, std::FILE* err) {
 
 }  // namespace
 
-int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
+int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err,
+             const report::SupportInfo* about) {
   Options options;
   Printer printer{out, options.json};
   if (!Parse(argc, argv, &options)) {
@@ -146,6 +147,9 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
   const int first = options.only_port ? options.only_port : kFirstPort;
   const int last = options.only_port ? options.only_port : kLastPort;
+  if (about != nullptr) {
+    printer.Write(options.json ? SupportHeaderJson(*about) : SupportHeaderText(*about));
+  }
   if (!options.json) printer.Write(HeaderText(first, last));
   ProbeObserver observer;
   observer.context = &printer;

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "lookup/search.h"
-#include "tools/report/failure_cause.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
+#include "tools/report/failure_cause.h"
 
 namespace report {
 

@@ -9,7 +9,7 @@ namespace report {
 struct SupportInfo {
   std::string tool;     // "Tavrin Port Check"
   std::string program;  // its file, "tavrin-check.exe"
-  std::string version;  // TAVRIN_VERSION
+  std::string version;  // with the build: "0.2.0 (abc1234)"
   // Local time, and its offset from UTC in minutes (east positive).
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int utc_offset_minutes = 0;
@@ -20,6 +20,12 @@ struct SupportInfo {
 };
 
 std::string SupportHeaderText(const SupportInfo& info);
+// The same facts as the first JSON line of a report.
+std::string SupportHeaderJson(const SupportInfo& info);
+
+// Gathers them from Windows (the Windows tools only): this tool, this
+// build, now, and the command line.
+SupportInfo GatherSupportInfo(const char* tool, const char* program);
 
 // Which of the zone's biases is in force, as GetTimeZoneInformation answers:
 // none known (no daylight saving time: the bias alone), standard time,
