@@ -57,6 +57,12 @@ xdotool windowfocus "$id" 2>/dev/null || true
 sleep 0.5
 xdotool windowsize "$id" 1200 1000
 sleep 1.5
+# A port comes while the window is idle: the status line says which, and
+# the focus goes to Probe again (the window does not probe by itself).
+(cd "$E2E_WORK/bin" && wine check_reader.exe --device-change arrival COM7) \
+  >"$E2E_WORK/arrival.raw" 2>/dev/null || e2e_fail "check_reader --device-change exited with $?"
+xdotool windowfocus "$id" 2>/dev/null || true
+sleep 0.5
 keys shift+Tab shift+Tab Escape
 wait "$reader" || e2e_fail "check_reader exited with $?"
 for _ in $(seq 1 50); do
@@ -81,6 +87,16 @@ answers=$(grep -c '^answer .' "$watch")
 [ "$answers" = 2 ] || e2e_fail "the answer changed $((answers - 1)) times, expected once: $(grep '^answer' "$watch" | tr '\n' '|')"
 e2e_expect_line '^answer FindComDevice\("ACME56K", 0\) antwortet 2: Ihr Programm findet dieses Gerät an COM2\. Nur COM2 wurde geprüft' "$watch"
 e2e_expect_line '^closed 1$' "$watch"
+tr -d '\r' <"$E2E_WORK/arrival.raw" | iconv -f latin1 -t utf-8 >"$E2E_WORK/arrival"
+e2e_expect_line '^status COM7 ist eben hinzugekommen: Klicken Sie auf .Erneut prüfen., um ihn zu prüfen\.$' \
+  "$E2E_WORK/arrival"
+e2e_expect_line '^focus 109$' "$E2E_WORK/arrival"
+[ "$(grep -c 'rx 7 ' "$E2E_WORK/sim.log")" = 0 ] || e2e_fail "the window probed COM7 by itself"
+# Every Status label whole in its column, German at 144 DPI.
+while read -r _ row fits wants has; do
+  [ "$fits" = 1 ] || e2e_fail "row $row's status needs $wants pixels and its column has $has"
+done < <(grep '^column_fits ' "$watch")
+[ "$(grep -c '^column_fits ' "$watch")" = 9 ] || e2e_fail "not every row's status was measured"
 
 # Within the work area, and every text whole.
 read -r _ left top right bottom < <(grep '^window ' "$watch")

@@ -22,7 +22,8 @@
  *
  * Waits for the probe to end, prints the window's and its monitor's work
  * area's rectangles and, for each button and label, whether its text fits
- * it ("fits ID 1"), then "ready"; then for up to SECONDS prints each change
+ * it ("fits ID 1"), and for each row whether its Status text fits its
+ * column ("column_fits ROW 1"), then "ready"; then for up to SECONDS prints each change
  * of the control with the keyboard focus ("focus ID"), of the lookup's
  * answer ("answer TEXT") and of the list's size ("list WIDTH HEIGHT"),
  * while a test types; "closed 1" when the window goes.
@@ -33,6 +34,13 @@
  * DPI, that the DPI is now DPI, with a suggested rectangle scaled from its
  * own; prints "suggested L T R B", then "window L T R B" and "list WIDTH
  * HEIGHT" once the window has followed.
+ *
+ *   check_reader --device-change arrival|removal PORT
+ *
+ * Waits for the probe to end, tells the window, as Windows does, that the
+ * port PORT ("COM7") came or went (WM_DEVICECHANGE with a DEV_BROADCAST_PORT,
+ * which the system writes into the window's process), then prints the
+ * status line and the control with the keyboard focus ("focus ID").
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -162,6 +170,35 @@ static void PrintFits(int id, int margin) {
   printf("fits %d %d %ld %ld\n", id, size.cx + 2 * margin <= inside.right, size.cx, inside.right);
 }
 
+static char* RemoteMemory(HANDLE* process);
+
+/* Whether each row's Status text, in the list's font, fits its column with
+   the cell's margins: "column_fits ROW 1|0 WANTS HAS". */
+static void PrintColumnFits(void) {
+  HWND ports = GetDlgItem(window, IDC_PORTS);
+  HANDLE process;
+  char* remote = RemoteMemory(&process);
+  const int width = (int)SendMessageA(ports, LVM_GETCOLUMNWIDTH, 1, 0);
+  int row;
+  if (remote == NULL) return;
+  for (row = 0; row < (int)SendMessageA(ports, LVM_GETITEMCOUNT, 0, 0); ++row) {
+    char text[512];
+    SIZE size = {0, 0};
+    HDC dc = GetDC(ports);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(ports, WM_GETFONT, 0, 0));
+    ReadCell(process, remote, ports, row, 1, text, sizeof text);
+    GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(ports, dc);
+    /* A list-view cell keeps about 6 pixels at 96 DPI on each side. */
+    printf("column_fits %d %d %ld %d\n", row,
+           size.cx + MulDiv(12, GetDeviceCaps(GetDC(NULL), LOGPIXELSY), 96) <= width, size.cx,
+           width);
+  }
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+}
+
 static int Watch(int seconds) {
   static const int buttons[] = {IDC_FIND, IDC_AGAIN, IDC_COPY, IDC_SAVE, IDC_CLOSE};
   GUITHREADINFO gui;
@@ -185,6 +222,7 @@ static int Watch(int seconds) {
   PrintRect("work", monitor.rcWork);
   for (i = 0; i < (int)(sizeof buttons / sizeof buttons[0]); ++i) PrintFits(buttons[i], 4);
   PrintFits(IDC_NAME_LABEL, 0);
+  PrintColumnFits();
   printf("ready\n");
   fflush(stdout);
   thread = GetWindowThreadProcessId(window, NULL);
@@ -265,6 +303,38 @@ static int DpiChange(int dpi) {
   return 0;
 }
 
+static int DeviceChange(const char* change, const char* port) {
+  /* DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE and DBT_DEVTYP_PORT, with
+     the record as Windows lays it out: its header, then the name. For
+     these events (0x8000 set) the system copies the record into the
+     window's process itself, as it does when it broadcasts them. */
+  const WPARAM event = strcmp(change, "arrival") == 0 ? 0x8000 : 0x8004;
+  struct {
+    DWORD size, device_type, reserved;
+    wchar_t name[16];
+  } broadcast;
+  GUITHREADINFO gui;
+  int tries;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  memset(&broadcast, 0, sizeof broadcast);
+  broadcast.device_type = 3;
+  MultiByteToWideChar(CP_ACP, 0, port, -1, broadcast.name, 16);
+  broadcast.size = (DWORD)(3 * sizeof(DWORD) + (wcslen(broadcast.name) + 1) * sizeof(wchar_t));
+  SendMessageW(window, WM_DEVICECHANGE, event, (LPARAM)&broadcast);
+  Sleep(300);
+  PrintText("status", GetDlgItem(window, IDC_STATUS));
+  gui.cbSize = sizeof gui;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &gui)) {
+    printf("focus %d\n", gui.hwndFocus ? GetDlgCtrlID(gui.hwndFocus) : 0);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   HWND ports, status;
   HANDLE process;
@@ -273,6 +343,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
+  if (argc == 4 && strcmp(argv[1], "--device-change") == 0) return DeviceChange(argv[2], argv[3]);
   if (argc < 4) return 2;
   window = WaitForWindow();
   if (window == NULL) {

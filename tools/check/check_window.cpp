@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dbt.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tavrin_build.h"
 #include "tools/check/check_layout.h"
 #include "tools/check/check_output.h"
+#include "tools/check/check_ports.h"
 #include "tools/check/check_words.h"
 #include "tools/check/check_worker.h"
 #include "tools/check/dialog_font.h"
@@ -27,8 +29,6 @@ using check_words::WithCrLf;
 using check_words::Words;
 
 namespace {
-
-enum StatusIcon { kIconAbsent, kIconBusy, kIconRefused, kIconFailed, kIconFound, kIconProbing };
 
 constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kClockTickMs = 250;
@@ -60,10 +60,6 @@ struct Window {
 
 Window window;
 
-int Scaled(int dips) {
-  return MulDiv(dips, window.dpi, kBaseDpi);
-}
-
 void SetText(HWND control, const std::wstring& text) {
   SetWindowTextW(control, text.c_str());
 }
@@ -84,113 +80,12 @@ int DpiOf(HWND hwnd) {
   return dpi > 0 ? dpi : kBaseDpi;
 }
 
-// A colored disc for each status, drawn at the size this DPI wants.
-HIMAGELIST MakeStatusIcons() {
-  const int size = Scaled(16);
-  HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 6, 0);
-  const COLORREF colors[] = {RGB(150, 150, 150), RGB(140, 80, 200), RGB(230, 120, 0),
-                             RGB(210, 40, 40),   RGB(30, 160, 60),  RGB(40, 110, 220)};
-  const COLORREF transparent = RGB(255, 0, 255);
-  HDC screen = GetDC(nullptr);
-  for (COLORREF color : colors) {
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
-    HBRUSH background = CreateSolidBrush(transparent);
-    const RECT all = {0, 0, size, size};
-    FillRect(dc, &all, background);
-    HBRUSH fill = CreateSolidBrush(color);
-    HGDIOBJ old_brush = SelectObject(dc, fill);
-    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
-    const int inset = size / 8;
-    Ellipse(dc, inset, inset, size - inset + 1, size - inset + 1);
-    SelectObject(dc, old_pen);
-    SelectObject(dc, old_brush);
-    SelectObject(dc, old_bitmap);
-    DeleteDC(dc);
-    ImageList_AddMasked(list, bitmap, transparent);
-    DeleteObject(bitmap);
-    DeleteObject(fill);
-    DeleteObject(background);
-  }
-  ReleaseDC(nullptr, screen);
-  return list;
-}
-
-int IconOf(report::PortStatus status) {
-  switch (status) {
-    case report::PortStatus::kAbsent:
-      return kIconAbsent;
-    case report::PortStatus::kBusy:
-      return kIconBusy;
-    case report::PortStatus::kRefused:
-      return kIconRefused;
-    case report::PortStatus::kFailed:
-      return kIconFailed;
-    case report::PortStatus::kFound:
-      return kIconFound;
-  }
-  return kIconAbsent;
-}
-
-void SetRow(int port, const std::wstring& status, const std::wstring& device, int icon) {
-  const int row = port - kFirstPort;
-  LVITEMW item = {};
-  item.mask = LVIF_IMAGE;
-  item.iItem = row;
-  item.iImage = icon;
-  SendMessageW(window.ports, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  ListView_SetItemText(window.ports, row, 1, const_cast<wchar_t*>(status.c_str()));
-  ListView_SetItemText(window.ports, row, 2, const_cast<wchar_t*>(device.c_str()));
-}
-
 // The status discs at the size this DPI wants.
 void ApplyDpiResources() {
   HIMAGELIST old_icons = window.icons;
-  window.icons = MakeStatusIcons();
+  window.icons = MakeStatusIcons(window.dpi);
   ListView_SetImageList(window.ports, window.icons, LVSIL_SMALL);
   if (old_icons != nullptr) ImageList_Destroy(old_icons);
-}
-
-// The widest of a column's header and cells, with the list's own margins.
-int ColumnWidth(int column) {
-  wchar_t text[256];
-  LVCOLUMNW header = {};
-  header.mask = LVCF_TEXT;
-  header.pszText = text;
-  header.cchTextMax = sizeof text / sizeof text[0];
-  int widest = 0;
-  if (SendMessageW(window.ports, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&header))) {
-    widest = static_cast<int>(
-        SendMessageW(window.ports, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
-  }
-  const int rows = static_cast<int>(SendMessageW(window.ports, LVM_GETITEMCOUNT, 0, 0));
-  for (int row = 0; row < rows; ++row) {
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = sizeof text / sizeof text[0];
-    SendMessageW(window.ports, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    const int width = static_cast<int>(
-        SendMessageW(window.ports, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
-    // The first column's cells start after the status disc.
-    widest = std::max(widest, width + (column == 0 ? Scaled(20) : 0));
-  }
-  return widest + Scaled(16);
-}
-
-// The Port and Status columns fit their widest text; the Device column
-// takes the rest.
-void SizeColumns() {
-  RECT list;
-  GetClientRect(window.ports, &list);
-  ListView_SetColumnWidth(window.ports, 0, ColumnWidth(0));
-  ListView_SetColumnWidth(window.ports, 1, ColumnWidth(1));
-  // Room for a vertical scroll bar, which a short list gets: without it
-  // the columns would need a horizontal one as well.
-  const int used = ListView_GetColumnWidth(window.ports, 0) +
-                   ListView_GetColumnWidth(window.ports, 1) + GetSystemMetrics(SM_CXVSCROLL);
-  ListView_SetColumnWidth(window.ports, 2, std::max<int>(list.right - used, Scaled(80)));
 }
 
 // The height the warning's text needs at the warning's width now.
@@ -216,7 +111,7 @@ void Relayout() {
   ApplyLayout(window.self, window.dpi, 0);
   if (GetWindowTextLengthW(window.warning) > 0)
     ApplyLayout(window.self, window.dpi, WarningHeight());
-  SizeColumns();
+  SizePortColumns(window.ports, window.dpi);
 }
 
 // The read-only port text is multi-line, and so asks the dialog manager for
@@ -277,7 +172,7 @@ void BeginProbe() {
   window.current_port = window.options.first;
   for (int port = kFirstPort; port <= kLastPort; ++port) {
     const bool asked = port >= window.options.first && port <= window.options.last;
-    SetRow(port, Text(asked ? IDS_WAITING : IDS_NOT_PROBED), L"", kIconAbsent);
+    SetPortRow(window.ports, port, Text(asked ? IDS_WAITING : IDS_NOT_PROBED), L"", kIconAbsent);
   }
   SetText(window.detail, Text(IDS_SELECT_PORT));
   SetText(window.answer, Text(IDS_FIND_WHEN_DONE));
@@ -405,10 +300,10 @@ void Find() {
 
 void OnPortDone(report::PortReport* report) {
   window.reports.push_back(*report);
-  SetRow(report->number, check_words::StatusLabel(*report), check_words::PortLine(*report),
-         IconOf(report->status));
+  SetPortRow(window.ports, report->number, check_words::StatusLabel(*report),
+             check_words::PortLine(*report), IconOf(report->status));
   SendMessageW(window.progress, PBM_SETPOS, window.reports.size(), 0);
-  SizeColumns();
+  SizePortColumns(window.ports, window.dpi);
   if (ListView_GetNextItem(window.ports, -1, LVNI_SELECTED) == report->number - kFirstPort) {
     ShowSelectedPort();
   }
@@ -462,30 +357,6 @@ void SetTexts() {
     SetText(GetDlgItem(window.self, label.control), Text(label.text));
 }
 
-void SetUpList() {
-  ListView_SetExtendedListViewStyle(window.ports, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  const UINT columns[] = {IDS_COLUMN_PORT, IDS_COLUMN_STATUS, IDS_COLUMN_DEVICE};
-  for (int i = 0; i < 3; ++i) {
-    std::wstring title = Text(columns[i]);
-    LVCOLUMNW column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = &title[0];
-    column.cx = Scaled(80);
-    column.iSubItem = i;
-    SendMessageW(window.ports, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-  }
-  for (int port = kFirstPort; port <= kLastPort; ++port) {
-    wchar_t name[8];
-    std::swprintf(name, sizeof name / sizeof name[0], L"COM%d", port);
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT | LVIF_IMAGE;
-    item.iItem = port - kFirstPort;
-    item.pszText = name;
-    item.iImage = kIconAbsent;
-    SendMessageW(window.ports, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  }
-}
-
 // The first size fits the work area of the monitor the dialog opens on,
 // whatever the DPI and the font: a dialog larger than the screen would hide
 // its buttons.
@@ -524,7 +395,7 @@ void OnInitDialog(HWND hwnd) {
                                                    GetSystemMetrics(SM_CYSMICON), 0)));
   SetWindowSubclass(window.detail, PortTextProcedure, 1, 0);
   SetTexts();
-  SetUpList();
+  SetUpPortList(window.ports, window.dpi);
   ApplyDpiResources();
   RecordLayout(hwnd, window.dpi);
   FitWorkArea();
@@ -554,6 +425,22 @@ void AfterDpiChange() {
                  wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   Relayout();
+}
+
+// A port came or went, as Windows tells every top-level window: while idle,
+// the status line says which, and the focus goes to Probe again. The window
+// does not probe by itself: the user may be plugging in more than one.
+void OnDeviceChange(WPARAM event, LPARAM data) {
+  if (window.probing || data == 0) return;
+  if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+  if (header->dbch_devicetype != DBT_DEVTYP_PORT) return;
+  const auto* port = reinterpret_cast<const DEV_BROADCAST_PORT_W*>(data);
+  ShowNotice(Format(event == DBT_DEVICEARRIVAL ? IDS_PORT_ARRIVED : IDS_PORT_REMOVED,
+                    {Words(port->dbcp_name)}));
+  // The dialog manager's way, so that the default button follows.
+  SendMessageW(window.self, WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(GetDlgItem(window.self, IDC_AGAIN)), TRUE);
 }
 
 void Close() {
@@ -595,7 +482,7 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     case kPortStartingMessage:
       window.current_port = static_cast<int>(wparam);
-      SetRow(window.current_port, Text(IDS_PROBING), L"", kIconProbing);
+      SetPortRow(window.ports, window.current_port, Text(IDS_PROBING), L"", kIconProbing);
       ShowClock();
       return TRUE;
     case kPortDoneMessage:
@@ -637,6 +524,9 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return FALSE;
     case WM_CLOSE:
       Close();
+      return TRUE;
+    case WM_DEVICECHANGE:
+      OnDeviceChange(wparam, lparam);
       return TRUE;
     case WM_QUERYENDSESSION:
       // Nothing to save or ask: the session may end.

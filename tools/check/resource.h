@@ -101,6 +101,8 @@
 #define IDS_WOW64_MORE 1117
 #define IDS_LOOKUP_NO_DEVICE 1118
 #define IDS_DONE_OUTSIDE_MORE 1119
+#define IDS_PORT_ARRIVED 1120
+#define IDS_PORT_REMOVED 1121
 
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048

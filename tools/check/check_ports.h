@@ -1,0 +1,26 @@
+// Port Check's list of ports: a row for each of COM1 to COM9 with its status
+// disc, label and what the device said, and columns sized to their words.
+#pragma once
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <string>
+
+#include "tools/report/port_report.h"
+
+enum StatusIcon { kIconAbsent, kIconBusy, kIconRefused, kIconFailed, kIconFound, kIconProbing };
+
+// A colored disc for each StatusIcon, drawn at the size this DPI wants.
+HIMAGELIST MakeStatusIcons(int dpi);
+int IconOf(report::PortStatus status);
+
+// The columns and the nine rows, once.
+void SetUpPortList(HWND list, int dpi);
+void SetPortRow(HWND list, int port, const std::wstring& status, const std::wstring& device,
+                int icon);
+// The Port and Status columns fit their widest text (the Status column any
+// label it can show, in the window's language and font); the Device column
+// takes the rest.
+void SizePortColumns(HWND list, int dpi);
