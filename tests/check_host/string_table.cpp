@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "windows.h"
 
@@ -178,6 +179,39 @@ DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD /*message*/, DWOR
   if (out.size() + 1 > size) return 0;
   std::wcscpy(buffer, out.c_str());
   return static_cast<DWORD>(out.size());
+}
+
+HRSRC WINAPI FindResourceExW(HMODULE /*module*/, LPCWSTR type, LPCWSTR name, LANGID language) {
+  if (type != RT_STRING) std::abort();
+  const std::string tag = (language & 0x3ff) == LANG_GERMAN ? "de" : "en";
+  // The tables of both languages, without changing the one LoadStringW
+  // answers from.
+  const std::map<unsigned, std::wstring>* before = string_table::current;
+  const std::map<unsigned, std::wstring>& table = string_table::Use(tag);
+  string_table::current = before;
+  const unsigned block = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
+  static std::map<std::pair<std::string, unsigned>, std::vector<wchar_t>> blocks;
+  std::vector<wchar_t>& data = blocks[{tag, block}];
+  if (data.empty()) {
+    bool any = false;
+    for (unsigned id = (block - 1) * 16; id < block * 16; ++id) {
+      const auto found = table.find(id);
+      const std::wstring text = found == table.end() ? std::wstring() : found->second;
+      any = any || found != table.end();
+      data.push_back(static_cast<wchar_t>(text.size()));
+      data.insert(data.end(), text.begin(), text.end());
+    }
+    if (!any) return nullptr;
+  }
+  return data.data();
+}
+
+HGLOBAL WINAPI LoadResource(HMODULE /*module*/, HRSRC resource) {
+  return resource;
+}
+
+LPVOID WINAPI LockResource(HGLOBAL loaded) {
+  return loaded;
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL memory) {

@@ -78,6 +78,7 @@ timings_aside() {
     skip { if ($0 == "") skip = 0; next } { print }' | sed '/^FindComDevice(/,$d' |
     sed -E 's/(in|by|until|after) [0-9]+ (ms|s)/\1 N \2/g' |
     sed -E '/other running programs? (was|were) not looked into/d; /^ A 32-bit program cannot see/d' |
+    sed -E '/^Port Check: COM[0-9], /d' |
     sed -E '/^Running programs that have a Tavrin.dll loaded:/,/^$/d; /^No running program has a Tavrin.dll/,/^$/d'
 }
 e2e_tool tavrin-probe.exe "$E2E_WORK/probe.txt" "$E2E_WORK/probe.err" || true
@@ -90,6 +91,10 @@ e2e_expect_line '^Windows: [0-9]+\.[0-9]+ build [0-9]+, (32|64)-bit$' "$E2E_WORK
 e2e_expect_line '^Command line: .*tavrin-check\.exe' "$E2E_WORK/clipboard"
 e2e_expect_line '^  e2e_client\.exe \(process [0-9]+\): ' "$E2E_WORK/clipboard"
 e2e_expect_line '^FindComDevice\("\*ACME56K", 0\) answers 2 \(COM2\)$' "$E2E_WORK/clipboard"
+# Each port as the window words it, in English, above its technical lines.
+e2e_expect_line '^Port Check: COM5, command refused\. A modem is here and works, but it refuses AT&F2' "$E2E_WORK/clipboard"
+grep -A1 '^Port Check: COM5, ' "$E2E_WORK/clipboard" | grep -q '^COM5  failed' ||
+  e2e_fail "COM5's words are not right above its technical lines"
 diff <(timings_aside "$clipboard") <(timings_aside "$E2E_WORK/probe.txt") >"$E2E_WORK/copy.diff" ||
   e2e_fail "the copied report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/copy.diff")"
 

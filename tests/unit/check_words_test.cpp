@@ -221,6 +221,24 @@ TEST_F(CheckWordsTest, DeviceColumnShowsWhatCameBackAsItWas) {
   EXPECT_EQ(check_words::PortLine(gps), L"no OK after AT (replied $GPGGA,123519,4807.038,N)");
 }
 
+// The report is in English whatever the window's language: each port's
+// label and advice as the window shows them, on a line of their own.
+TEST_F(CheckWordsTest, ReportGivesEachPortsWordsInEnglish) {
+  string_table::Use("de");
+  const report::PortReport port =
+      PortWith(report::PortStatus::kFailed, report::FailureCause::kRefusedCommand, "ATI92");
+  EXPECT_EQ(check_words::ReportWords(port),
+            "Port Check: COM3, command refused. A modem is here and works, but it does not answer "
+            "the identification query ATI92 that Tavrin uses. Programs that use Tavrin cannot find "
+            "it, and probing again will not change that. Send the report (Copy report or Save "
+            "report) to the maker of your program.\n");
+  // The window's own words stay German.
+  EXPECT_EQ(check_words::StatusLabel(port), L"Befehl abgelehnt");
+  EXPECT_EQ(check_words::ReportWords(PortWith(report::PortStatus::kFound))
+                .rfind("Port Check: COM3, found. Tavrin finds this device here.", 0),
+            0u);
+}
+
 TEST_F(CheckWordsTest, InsertsGoWhereEachLanguagePutsThem) {
   struct Case {
     const char* language;

@@ -217,7 +217,14 @@ void ShowSelectedPort() {
 std::wstring WholeReport() {
   std::string text =
       report::SupportHeaderText(report::GatherSupportInfo("Tavrin Port Check", "tavrin-check.exe"));
-  text += report::ReportText(window.run, nullptr);
+  // Each port's words as the window shows them, in English, above the
+  // engine's account of it.
+  text += report::HeaderText(window.run.first, window.run.last);
+  for (const report::PortReport& port : window.run.ports) {
+    text += check_words::ReportWords(port);
+    text += report::PortText(port);
+  }
+  text += report::TailText(window.run, nullptr);
   for (const report::LookupAnswer& lookup : window.lookups) {
     // Appended piece by piece: GCC 12 misreads "\n" + std::string as an
     // overlapping copy (-Wrestrict).

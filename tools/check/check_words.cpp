@@ -113,7 +113,28 @@ LabelAndAdvice IdsOf(const report::PortReport& port) {
 
 }  // namespace
 
+namespace {
+
+// The language every word is taken in for the while, 0: the user's, as
+// Windows chooses. The window is one thread, so one setting serves.
+LANGID forced_language = 0;
+
+// The string of that id in that language, from its block of sixteen in
+// the string table: each a length, then that many characters.
+std::wstring TextIn(UINT id, LANGID language) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC block = FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), language);
+  if (block == nullptr) return std::wstring();
+  const auto* entry = static_cast<const wchar_t*>(LockResource(LoadResource(module, block)));
+  if (entry == nullptr) return std::wstring();
+  for (UINT i = 0; i < id % 16; ++i) entry += 1 + static_cast<std::size_t>(*entry);
+  return std::wstring(entry + 1, static_cast<std::size_t>(*entry));
+}
+
+}  // namespace
+
 std::wstring Text(UINT id) {
+  if (forced_language != 0) return TextIn(id, forced_language);
   const wchar_t* text = nullptr;
   // With no buffer size, LoadStringW hands back a pointer into the
   // resource itself, which is not zero-terminated, and its length.
@@ -185,6 +206,17 @@ std::wstring StatusAdvice(const report::PortReport& port) {
     default:
       return Text(ids.advice);
   }
+}
+
+std::string ReportWords(const report::PortReport& port) {
+  forced_language = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  const std::wstring words =
+      L"Port Check: " + Widen(port.name) + L", " + StatusLabel(port) + L". " + StatusAdvice(port);
+  forced_language = 0;
+  // The English table is ASCII, as the engine's text is.
+  std::string narrow;
+  for (wchar_t c : words) narrow += c < 0x80 ? static_cast<char>(c) : '?';
+  return narrow + "\n";
 }
 
 std::vector<std::wstring> EveryStatusLabel() {

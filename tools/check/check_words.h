@@ -39,6 +39,10 @@ std::wstring WithCrLf(const std::string& text);
 std::wstring StatusLabel(const report::PortReport& port);
 // What the device did and what to try, for the port's text.
 std::wstring StatusAdvice(const report::PortReport& port);
+// For the report, whose language is English whatever the window's: the
+// label and advice the window shows for the port, on a line of its own
+// that starts "Port Check: COMn, ".
+std::string ReportWords(const report::PortReport& port);
 // Every label the list can show, for its column to fit the widest.
 std::vector<std::wstring> EveryStatusLabel();
 // The Device column: the identity of a device found, else what the
