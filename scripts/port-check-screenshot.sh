@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pictures of Tavrin Port Check, made from the real program under Xvfb
-# and Wine: a modem on COM2, a device answering ERROR on COM5, COM12
-# present, the other ports set to no device, and COM5 selected.
+# and Wine: a modem on COM2, a modem without ATI92 on COM5, a GPS receiver
+# on COM7, COM12 present, the other ports set to no device, and COM5
+# selected.
 #   port-check.png        English, at 96 DPI (the README's)
 #   port-check-de.png     German, with another program holding a Tavrin.dll
 #                         (docs/translating.md's)
@@ -20,8 +21,8 @@ e2e_start_display
 
 # picture NAME LANG DPI HOLDER(yes|no)
 picture() {
-  e2e_begin "screenshot-$1" "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=error:Zoom 3095" \
-    "12=modem:Zoom 3095 USB Mini Modem" >/dev/null
+  e2e_begin "screenshot-$1" "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=noid:Zoom 3095" \
+    "7=nmea" "12=modem:Zoom 3095 USB Mini Modem" >/dev/null
   [ "$3" = 96 ] || e2e_set_dpi "$3"
   local holder=
   if [ "$4" = yes ]; then
@@ -31,8 +32,9 @@ picture() {
   fi
   (cd "$E2E_WORK/bin" && LANG=$2 wine tavrin-check.exe) >/dev/null 2>&1 &
   local check=$!
-  # The reader waits for the probe to end and selects COM5, whose text then
-  # shows; the picture is taken while it holds.
+  # The reader waits for the probe to end and selects COM5, the modem that
+  # refuses ATI92, whose text then shows; the picture is taken while it
+  # holds.
   e2e_read_check_window "$E2E_WORK/reader" 4 3000 "$folder/$1.png" || true
   kill "$check" 2>/dev/null || true
   [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
