@@ -12,32 +12,31 @@ namespace check_words {
 
 namespace {
 
-// The first line of text that says something: not empty, not the echo of
-// the command.
-std::string FirstLine(const std::string& text, const std::string& echo) {
+// The lines of text that say something: not empty, not the echo of the
+// command.
+std::vector<std::string> SayingLines(const std::string& text, const std::string& echo) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
-    if (!line.empty() && line != echo) return line;
+    if (!line.empty() && line != echo) lines.push_back(line);
     start = end + 1;
   }
-  return "";
+  return lines;
 }
 
-// The longest line of text that is not the echo of the command.
+std::string FirstLine(const std::string& text, const std::string& echo) {
+  const std::vector<std::string> lines = SayingLines(text, echo);
+  return lines.empty() ? std::string() : lines.front();
+}
+
 std::string LongestLine(const std::string& text, const std::string& echo) {
-  std::string longest;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    if (line.size() > longest.size() && line != echo) longest = line;
-    start = end + 1;
-  }
-  return longest;
+  const std::vector<std::string> lines = SayingLines(text, echo);
+  const auto longest = std::max_element(
+      lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  return longest == lines.end() ? std::string() : *longest;
 }
 
 // At most 60 characters of the bytes, made visible.
