@@ -14,9 +14,13 @@
  * HOLD_MS (for a screenshot), then presses Esc.
  *
  *   check_reader --close-during TEXT
+ *   check_reader --end-session-during TEXT
  *
  * Waits until the status line starts with TEXT, closes the window as its
- * close box would, prints the status line then and whether the window went.
+ * close box would (or, 2.5 s later, ends the session as logoff does),
+ * prints the status
+ * line then, whether the window went ("closed 1") and how soon
+ * ("ended_ms N").
  *
  *   check_reader --watch SECONDS
  *
@@ -107,7 +111,13 @@ static void Select(HANDLE process, char* remote, HWND ports, int row) {
   SendMessageA(ports, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)remote);
 }
 
-static int CloseDuring(const char* wanted) {
+/* Waits until the status line starts with wanted, then closes the window
+   as its close box would or, with end_session, ends the session as logoff
+   does (WM_QUERYENDSESSION, then WM_ENDSESSION); prints the status line
+   then, whether the window went, and in how many milliseconds. */
+static int CloseDuring(const char* wanted, int end_session) {
+  DWORD asked_ms;
+  DWORD_PTR answer = 0;
   HWND status = NULL;
   char text[512];
   int tries;
@@ -123,12 +133,24 @@ static int CloseDuring(const char* wanted) {
     if (strncmp(text, wanted, strlen(wanted)) == 0) break;
     Sleep(50);
   }
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  Sleep(300);
-  PrintText("status", status);
+  if (end_session) {
+    /* 2.5 s into the port: past its 1.5 s pause, inside its dialogue. */
+    Sleep(2500);
+    asked_ms = GetTickCount();
+    /* ENDSESSION_LOGOFF; the window's process may end before it answers. */
+    PrintText("status", status);
+    SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, 0x80000000, SMTO_NORMAL, 5000, &answer);
+    SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, 0x80000000, SMTO_NORMAL, 5000, &answer);
+  } else {
+    asked_ms = GetTickCount();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(300);
+    PrintText("status", status);
+  }
   fflush(stdout);
-  for (tries = 0; tries < 300 && IsWindow(window); ++tries) Sleep(100);
+  for (tries = 0; tries < 300 && IsWindow(window); ++tries) Sleep(20);
   printf("closed %d\n", !IsWindow(window));
+  printf("ended_ms %lu\n", (unsigned long)(GetTickCount() - asked_ms));
   return 0;
 }
 
@@ -340,7 +362,8 @@ int main(int argc, char** argv) {
   HANDLE process;
   char* remote;
   int row, tries;
-  if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2], 0);
+  if (argc == 3 && strcmp(argv[1], "--end-session-during") == 0) return CloseDuring(argv[2], 1);
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
   if (argc == 4 && strcmp(argv[1], "--device-change") == 0) return DeviceChange(argv[2], argv[3]);

@@ -26,6 +26,28 @@ e2e_expect_line '^closed 1$' "$E2E_WORK/close"
 e2e_expect_commands 2 'AT AT&F2 ATI92 '
 e2e_expect_commands 5 ''
 
+# The session ends (logoff) while COM5 waits for its reply to AT&F2, 4 s of
+# it still to go: the probe stops where it stands, COM5 is put back as found
+# (the settings checked at the end), and the process is gone at once.
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
+check=$!
+(cd "$E2E_WORK/bin" && wine check_reader.exe --end-session-during 'Probing COM5') \
+  >"$E2E_WORK/logoff.raw" 2>/dev/null || e2e_fail "check_reader --end-session-during exited with $?"
+for _ in $(seq 1 50); do
+  kill -0 "$check" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$check" 2>/dev/null; then
+  e2e_fail "tavrin-check is still running after the session ended"
+  kill "$check"
+fi
+wait "$check" 2>/dev/null || true
+tr -d '\r' <"$E2E_WORK/logoff.raw" >"$E2E_WORK/logoff"
+e2e_expect_line '^closed 1$' "$E2E_WORK/logoff"
+ended_ms=$(e2e_value ended_ms "$E2E_WORK/logoff")
+[ "${ended_ms:-99999}" -lt 2000 ] || e2e_fail "Port Check took ${ended_ms:-?} ms to end with the session"
+e2e_expect_commands 5 'AT AT&F2 '
+
 # Another program holds a Tavrin.dll: the window names it above the list.
 (cd "$E2E_WORK/bin" && wine e2e_client.exe exit 90000) >/dev/null 2>&1 &
 holder=$!
