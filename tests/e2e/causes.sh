@@ -42,6 +42,7 @@ read_window() {
   local check=$!
   e2e_read_check_window "$E2E_WORK/$language.raw" 1 1000 "$picture" ||
     e2e_fail "check_reader in $language exited with $?"
+  e2e_expect_gone "$check" tavrin-check Esc
   wait "$check" || e2e_fail "tavrin-check in $language exited with $?"
   tr -d '\r' <"$E2E_WORK/$language.raw" >"$E2E_WORK/$language"
 }

@@ -65,11 +65,7 @@ xdotool windowfocus "$id" 2>/dev/null || true
 sleep 0.5
 keys shift+Tab shift+Tab Escape
 wait "$reader" || e2e_fail "check_reader exited with $?"
-for _ in $(seq 1 50); do
-  kill -0 "$check" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$check" 2>/dev/null && e2e_fail "tavrin-check is still running after Esc" && kill "$check"
+e2e_expect_gone "$check" tavrin-check Esc
 wait "$check" 2>/dev/null || true
 # The reader's ANSI text of German words is not UTF-8: the tests match
 # around the letters that differ.

@@ -33,14 +33,7 @@ e2e_expect_commands 5 ''
 check=$!
 (cd "$E2E_WORK/bin" && wine check_reader.exe --end-session-during 'Probing COM5') \
   >"$E2E_WORK/logoff.raw" 2>/dev/null || e2e_fail "check_reader --end-session-during exited with $?"
-for _ in $(seq 1 50); do
-  kill -0 "$check" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$check" 2>/dev/null; then
-  e2e_fail "tavrin-check is still running after the session ended"
-  kill "$check"
-fi
+e2e_expect_gone "$check" tavrin-check "the session ended"
 wait "$check" 2>/dev/null || true
 tr -d '\r' <"$E2E_WORK/logoff.raw" >"$E2E_WORK/logoff"
 e2e_expect_line '^closed 1$' "$E2E_WORK/logoff"
@@ -57,14 +50,7 @@ check=$!
 e2e_read_check_window "$E2E_WORK/reader.raw" 4 2000 "$E2E_WORK/port-check.png" ||
   e2e_fail "check_reader exited with $?"
 # Esc closed the window; a window still open after that is a failure.
-for _ in $(seq 1 50); do
-  kill -0 "$check" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$check" 2>/dev/null; then
-  e2e_fail "tavrin-check is still running after Esc"
-  kill "$check"
-fi
+e2e_expect_gone "$check" tavrin-check Esc
 wait "$check" || e2e_fail "tavrin-check exited with $?"
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true

@@ -31,6 +31,7 @@ e2e_expect_line '"not_looked_into_64_bit": [1-9]' "$E2E_WORK/json.raw"
 check=$!
 (cd "$E2E_WORK/bin32" && wine check_reader.exe 'C:\clipboard.txt' 8 0) >"$E2E_WORK/reader.raw" \
   2>/dev/null || e2e_fail "check_reader exited with $?"
+e2e_expect_gone "$check" tavrin-check Esc
 wait "$check" || e2e_fail "tavrin-check exited with $?"
 tr -d '\r' <"$E2E_WORK/reader.raw" >"$E2E_WORK/reader"
 e2e_expect_line '^warning This 32-bit Port Check cannot look into 64-bit programs, and [0-9]+ (was|were) not looked into\.' "$E2E_WORK/reader"

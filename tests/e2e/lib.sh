@@ -206,6 +206,18 @@ e2e_wait_for() {
   done
 }
 
+# e2e_expect_gone PID NAME AFTER: the program ends within 5 s of AFTER; one
+# still running then is a failure, and is ended.
+e2e_expect_gone() {
+  local pid=$1 name=$2 after=$3
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  e2e_fail "$name is still running after $after"
+  kill "$pid" 2>/dev/null || true
+}
+
 e2e_value() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
 
 e2e_finish() {
