@@ -96,12 +96,6 @@ void ProbePort(int number, DeviceListWriter* list) {
   }
   RecordProbedPort(port, lock.mutex);
   os::Sleep(kOpenPauseMs);
-  // What reached the port before this probe is no reply to it: a device's
-  // unsolicited RING, or the answer to the last command of a program that
-  // died mid-dialogue, would be read as the reply to AT and put the whole
-  // dialogue one reply behind. A purge that fails leaves those bytes, and at
-  // worst the dialogue fails, as it would have without the purge.
-  os::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
 
   ClearPortErrors(port);
   DCB& saved_line = ProbedPort.found_line;
@@ -142,6 +136,15 @@ void ProbePort(int number, DeviceListWriter* list) {
   }
 
   if (timeouts_set) {
+    // What reached the port before this probe is no reply to it: a device's
+    // unsolicited RING, the answer to the last command of a program that
+    // died mid-dialogue, or bytes the old settings received and misread,
+    // would be read as the reply to AT and put the whole dialogue one reply
+    // behind. Purged once the probe's settings are in force, just before
+    // the first command, so that nothing received under the old ones is
+    // left. A purge that fails leaves those bytes, and at worst the
+    // dialogue fails, as it would have without the purge.
+    os::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
     char reply[kReplyBytes];
     if (RunDialogue(port, reply)) {
       // EndsWithOk guarantees at least kOkEndingLength characters.

@@ -83,11 +83,11 @@ TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
   EXPECT_EQ(fake::Written(2), "AT\rAT&F2\rATI92\r");
   const std::vector<std::string> expected = {
       "CreateFileA COM2" + kOpenArgs,
-      "PurgeComm COM2 flags=12",
       "GetCommState COM2 DCBlength=28",
       "SetCommState COM2",
       "GetCommTimeouts COM2",
       "SetCommTimeouts COM2",
+      "PurgeComm COM2 flags=12",
       "WriteFile COM2 AT\r",
       "WriteFile COM2 AT&F2\r",
       "WriteFile COM2 ATI92\r",
@@ -96,16 +96,17 @@ TEST_F(ScanTest, ModemIsConfiguredQuestionedRestoredAndRecorded) {
       "CloseHandle COM2",
   };
   EXPECT_EQ(CallsFor("COM2"), expected);
-  // After the pause, what the port had received is discarded and its errors
-  // cleared; errors are cleared again after the line is set.
+  // After the pause the port's errors are cleared, and again after the line
+  // is set; what the port had received is discarded only once the probe's
+  // settings and time-outs are in force, just before the first command.
   const std::vector<std::string> all = fake::Calls();
   const auto at = [&](const std::string& call) {
     return std::find(all.begin(), all.end(), call) - all.begin();
   };
   EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 1], "Sleep 1500");
-  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 2], "PurgeComm COM2 flags=12");
-  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 3], "ClearCommError COM2");
+  EXPECT_EQ(all[at("CreateFileA COM2" + kOpenArgs) + 2], "ClearCommError COM2");
   EXPECT_EQ(all[at("SetCommState COM2") + 1], "ClearCommError COM2");
+  EXPECT_EQ(all[at("PurgeComm COM2 flags=12") + 1], "WriteFile COM2 AT\r");
   EXPECT_FALSE(fake::IsOpen(2));
 }
 
@@ -235,7 +236,8 @@ TEST_F(ScanTest, PortWhoseSettingsCannotBeReadOrSetIsLeftAsFoundAndNotTalkedTo) 
     // never complete unless the probe's time-outs were in force.
     fake::ScriptWrite(6, 0, {fake::Transfer::kNeverCompletes});
     ScanComPorts(nullptr);
-    std::vector<std::string> expected = {"CreateFileA COM6" + kOpenArgs, "PurgeComm COM6 flags=12"};
+    // No dialogue, so nothing to purge for.
+    std::vector<std::string> expected = {"CreateFileA COM6" + kOpenArgs};
     expected.insert(expected.end(), c.port_calls.begin(), c.port_calls.end());
     EXPECT_EQ(CallsFor("COM6"), expected) << c.name;
     EXPECT_EQ(fake::Written(6), "") << c.name;
