@@ -21,4 +21,10 @@ enum ToolExitStatus {
   kExitOutputFailed = 4
 };
 
+/* A probe stopped where it stood by Ctrl+C, Ctrl+Break, a closed console,
+   logoff or shutdown, its port put back: the status Windows gives a console
+   program ended by Ctrl+C (STATUS_CONTROL_C_EXIT), which no enumerator can
+   hold. */
+#define TAVRIN_EXIT_STOPPED 0xC000013Au
+
 #endif

@@ -4,8 +4,8 @@
  * Asks Tavrin.dll on which COM port the device NAME is attached and prints
  * it as COMn (exit 0), or says that no device matched, and why that may be
  * (exit 1). --help, -h and /? print the usage (exit 0); bad arguments are
- * named on stderr, with the usage (exit 2); output that could not be
- * written gives exit 4. Uses nothing but the public header and
+ * named on stderr, with the usage (exit 2); an answer that could not be
+ * written to stdout gives exit 4. Uses nothing but the public header and
  * the import library, as any program of a user's would.
  */
 #include <ctype.h>
@@ -108,7 +108,7 @@ static void PrintUsage(FILE* to) {
       "  occurrences, not devices, and must not be negative.\n"
       "  --init  scan the ports again in this process before asking\n"
       "exit status: 0 found, 1 no device matched, 2 bad arguments,\n"
-      "             4 the output could not be written\n",
+      "             4 the answer could not be written to stdout\n",
       to);
 }
 
@@ -120,10 +120,12 @@ static int Usage(const char* problem, const char* argument) {
   return kExitUsage;
 }
 
-/* The status, unless what the tool said could not all be written: a script
-   reading "COM5" from a full disk must not take the answer as given. */
+/* The status, unless the answer could not all be written: a script reading
+   "COM5" from a full disk must not take the answer as given. stderr carries
+   only progress and explanations; a parent that gave the tool none (one
+   that captures stdout alone) still gets the answer and its status. */
 static int Finish(int status) {
-  if (fflush(stdout) != 0 || ferror(stdout) || ferror(stderr)) return kExitOutputFailed;
+  if (fflush(stdout) != 0 || ferror(stdout)) return kExitOutputFailed;
   return status;
 }
 

@@ -58,10 +58,24 @@ e2e_expect_line '^COM4$' "$E2E_WORK/holder.txt"
 status=0
 (cd "$E2E_WORK/bin" && wine tavrin-find.exe FINDME >/dev/full 2>/dev/null) || status=$?
 [ "$status" = 4 ] || e2e_fail "tavrin-find >/dev/full exited with $status, expected 4"
+# A parent that captures stdout alone, giving no stderr or one that cannot
+# be written, still gets the answer and its status.
+for no_stderr in closed full; do
+  status=0
+  if [ "$no_stderr" = closed ]; then
+    (cd "$E2E_WORK/bin" && wine tavrin-find.exe FINDME >"$E2E_WORK/$no_stderr.raw" 2>&-) || status=$?
+  else
+    (cd "$E2E_WORK/bin" && wine tavrin-find.exe FINDME >"$E2E_WORK/$no_stderr.raw" 2>/dev/full) ||
+      status=$?
+  fi
+  [ "$status" = 0 ] || e2e_fail "tavrin-find with stderr $no_stderr exited with $status, expected 0"
+  tr -d '\r' <"$E2E_WORK/$no_stderr.raw" >"$E2E_WORK/$no_stderr.txt"
+  e2e_expect_line '^COM4$' "$E2E_WORK/$no_stderr.txt"
+done
 e2e_stop_sim
 # Three processes, one after the other: three load-time scans and one Init;
-# then one more load-time scan, that of the first of the two at once, and
-# the one whose answer went nowhere.
-e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4 5 6)"
+# then one more load-time scan, that of the first of the two at once, the
+# one whose answer went nowhere, and the two without a stderr.
+e2e_expect_commands 4 "$(printf 'AT AT&F2 ATI92 %.0s' 1 2 3 4 5 6 7 8)"
 e2e_expect_settings
 e2e_finish

@@ -1186,6 +1186,13 @@ void WINAPI Sleep(DWORD milliseconds) {
   world.now_us = std::max(world.now_us, ends_us);
 }
 
+// The tools' wait for another thread of theirs, not a pause of the probe:
+// real time, and neither logged nor held.
+DWORD WINAPI SleepEx(DWORD milliseconds, BOOL /*alertable*/) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  return 0;
+}
+
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size,
                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                            LPDWORD thread_id) {

@@ -247,6 +247,48 @@ TEST_F(FindToolTest, AnswerThatCouldNotBeWrittenGivesStatus4) {
   EXPECT_EQ(status, 4);
 }
 
+// stderr carries only progress and explanations: one that cannot be
+// written (a parent that captures stdout alone) leaves the status as it was.
+TEST_F(FindToolTest, StderrThatCannotBeWrittenLeavesTheStatus) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"ACME56K"}, 0},
+      {{"NOSUCH"}, 1},
+      {{"ACME56K", "-1"}, 2},
+  };
+  fake::Attach(2, fake::Modem("ACME56K"));
+  Load();
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.arguments;
+    words.insert(words.begin(), "tavrin-find");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(stderr);
+    const int saved = dup(fileno(stderr));
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, fileno(stderr));
+    testing::internal::CaptureStdout();
+    const int status = TavrinFindMain(static_cast<int>(words.size()), argv.data());
+    std::fflush(stderr);
+    const bool stderr_failed = std::ferror(stderr) != 0;
+    dup2(saved, fileno(stderr));
+    close(saved);
+    close(full);
+    std::clearerr(stderr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, c.status) << c.arguments[0];
+    EXPECT_EQ(out, c.status == 0 ? "COM2\n" : "") << c.arguments[0];
+    // The not-found answer and the usage did try stderr, and failed.
+    if (c.status != 0) {
+      EXPECT_TRUE(stderr_failed) << c.arguments[0];
+    }
+  }
+}
+
 TEST_F(FindToolTest, InitThatDidNothingSaysWhyThereIsNoList) {
   // Another program has the file loaded and has called its Init: this
   // process has no list, and Init answers 1 at once.

@@ -843,12 +843,29 @@ TEST_F(ProbeToolTest, ProbeStoppedWhereItStandsLeavesThePortAsFound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(fake::SleepersHeld(), 1) << c.step;
-    report::StopProbeNow(thread);
+    const std::size_t before = fake::Calls().size();
+    report::ProbeStop stop;
+    stop.thread = thread;
+    report::StopProbeNow(&stop);
     const std::vector<std::string> calls = fake::Calls();
+    // The thread is stopped, and its end waited for, before anything of the
+    // port is put back: a call it had under way cannot land afterwards.
+    const std::vector<std::string> stopping(calls.begin() + static_cast<long>(before),
+                                            calls.begin() + static_cast<long>(before) + 2);
+    EXPECT_EQ(stopping, (std::vector<std::string>{"TerminateThread thread",
+                                                  "WaitForSingleObject thread 5000"}))
+        << c.step;
+    // A second request (Ctrl+C, then the console closed) makes no call.
+    report::StopProbeNow(&stop);
+    EXPECT_EQ(fake::Calls(), calls) << c.step;
     fake::ReleaseSleeps();
     fake::JoinThreads();
     // The stopped thread made no call after it.
     EXPECT_EQ(fake::Calls(), calls) << c.step;
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& line) { return line.rfind("MISUSE", 0) == 0; }),
+              0)
+        << c.step;
     EXPECT_FALSE(fake::IsOpen(2)) << c.step;
     const fake::LineState now = fake::Line(2);
     const fake::LineState found = fake::InitialLineState();
@@ -859,6 +876,76 @@ TEST_F(ProbeToolTest, ProbeStoppedWhereItStandsLeavesThePortAsFound) {
     EXPECT_FALSE(fake::MutexHeld("Global\\Tavrin.Port.COM2")) << c.step;
     os::CloseHandle(thread);
   }
+}
+
+// Holds a probe of COM2 in the wait for its reply to AT, on a thread of its
+// own; null when it did not get there.
+HANDLE ProbeHeldAtItsFirstReply() {
+  fake::Device slow = fake::Modem("ACME56K");
+  for (auto& [command, reply] : slow.replies) reply.delay_ms = 3000;
+  fake::Attach(2, slow);
+  fake::HoldSleepsAfter("WriteFile COM2 AT\r");
+  HANDLE thread = os::CreateThread(nullptr, 0, ProbeComTwo, nullptr, 0, nullptr);
+  for (int waited_ms = 0; fake::SleepersHeld() != 1 && waited_ms < 10000; ++waited_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return fake::SleepersHeld() == 1 ? thread : nullptr;
+}
+
+std::size_t CountOf(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+// Two events at once (Ctrl+C, and the console closed meanwhile) stop the
+// probe once: one put-back, one close of the port, and both callers return
+// only once it is done.
+TEST_F(ProbeToolTest, TwoStopsAtOnceStopTheProbeOnce) {
+  HANDLE thread = ProbeHeldAtItsFirstReply();
+  ASSERT_NE(thread, nullptr);
+  report::ProbeStop stop;
+  stop.thread = thread;
+  std::thread other([&stop] { report::StopProbeNow(&stop); });
+  report::StopProbeNow(&stop);
+  // Whichever came second has waited for the first.
+  EXPECT_FALSE(fake::IsOpen(2));
+  other.join();
+  const std::vector<std::string> calls = fake::Calls();
+  EXPECT_EQ(CountOf(calls, "TerminateThread thread"), 1u);
+  EXPECT_EQ(CountOf(calls, "SetCommState COM2"), 2u);  // the probe's, then the put-back
+  EXPECT_EQ(CountOf(calls, "CloseHandle COM2"), 1u);
+  fake::ReleaseSleeps();
+  fake::JoinThreads();
+  os::CloseHandle(thread);
+}
+
+// At the session's end a probe still running is stopped, its port put
+// back, and the process ends as a stopped tavrin-probe does; with no probe
+// running, the status is the one the tool had.
+TEST_F(ProbeToolTest, SessionEndStopsARunningProbeAndEndsWithTheStoppedStatus) {
+  HANDLE running = ProbeHeldAtItsFirstReply();
+  ASSERT_NE(running, nullptr);
+  report::ProbeStop stop;
+  stop.thread = running;
+  EXPECT_EQ(report::StopForSessionEnd(&stop, 1), 0xC000013Au);
+  EXPECT_FALSE(fake::IsOpen(2));
+  const fake::LineState now = fake::Line(2);
+  const fake::LineState found = fake::InitialLineState();
+  EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0);
+  fake::ReleaseSleeps();
+  fake::JoinThreads();
+  os::CloseHandle(running);
+
+  SetUp();
+  fake::Attach(2, fake::Modem("ACME56K"));
+  HANDLE ended = os::CreateThread(nullptr, 0, ProbeComTwo, nullptr, 0, nullptr);
+  fake::JoinThreads();
+  report::ProbeStop after;
+  after.thread = ended;
+  EXPECT_EQ(report::StopForSessionEnd(&after, 0), 0u);
+  report::ProbeStop none;
+  EXPECT_EQ(report::StopForSessionEnd(&none, 1), 1u);
+  EXPECT_EQ(CountOf(fake::Calls(), "TerminateThread thread"), 0u);
+  os::CloseHandle(ended);
 }
 
 struct ExitCase {
@@ -995,6 +1082,43 @@ TEST_F(ProbeToolTest, OutputThatCouldNotBeWrittenGivesStatus4) {
   EXPECT_EQ(high.err.rfind("tavrin-probe: COM12 is above COM9: Tavrin.dll never probes it.", 0), 0u)
       << high.err;
   EXPECT_EQ(fake::Calls().size(), calls);
+}
+
+// stderr carries only what was wrong with the arguments: one that cannot
+// be written leaves the status as it was, and stdout still gets the report.
+TEST_F(ProbeToolTest, StderrThatCannotBeWrittenLeavesTheStatus) {
+  fake::Attach(2, fake::Modem("ABC123"));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"--port", "2", "ABC123"}, 0},
+      {{"--port", "2", "NOSUCH"}, 1},
+      {{"--port", "2", "ABC123", "-1"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    // Unbuffered, so that the first word to it fails.
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    Capture out;
+    std::vector<std::string> words = c.arguments;
+    words.insert(words.begin(), "tavrin-probe");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int status =
+        probe_tool::RunProbe(static_cast<int>(words.size()), argv.data(), out.file(), full);
+    const bool stderr_failed = std::ferror(full) != 0;
+    std::fclose(full);
+    const std::string report = out.Take();
+    EXPECT_EQ(status, c.status) << c.arguments[2];
+    if (c.status == 2) {
+      EXPECT_TRUE(stderr_failed);
+    } else {
+      EXPECT_NE(report.find("COM2"), std::string::npos) << c.arguments[2];
+    }
+  }
 }
 
 struct EscapeCase {

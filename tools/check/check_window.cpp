@@ -541,10 +541,12 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     case WM_ENDSESSION:
       // Windows ends the process once this returns, wherever the probe
-      // stands: it is stopped first, and its port put back as found.
+      // stands: it is stopped first, and its port put back as found. A
+      // probe cut short found nothing a script may rely on, and says so as
+      // a stopped tavrin-probe does.
       if (wparam) {
-        StopProbeForSessionEnd();
-        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(window.exit_status));
+        TerminateProcess(GetCurrentProcess(),
+                         StopProbeForSessionEnd(static_cast<unsigned>(window.exit_status)));
       }
       return TRUE;
     case WM_DESTROY:

@@ -14,6 +14,7 @@ ProbeJob job;
 volatile LONG stop_requested = 0;
 // The last probe's thread, kept for the end of the session.
 HANDLE probe_thread = nullptr;
+report::ProbeStop session_end_stop;
 
 void OnPortStarting(void* context, int number) {
   PostMessageW(static_cast<ProbeJob*>(context)->window, kPortStartingMessage,
@@ -54,9 +55,9 @@ bool StartProbe(HWND window, int first, int last) {
   return probe_thread != nullptr;
 }
 
-void StopProbeForSessionEnd() {
-  if (probe_thread == nullptr || WaitForSingleObject(probe_thread, 0) != WAIT_TIMEOUT) return;
-  report::StopProbeNow(probe_thread);
+unsigned StopProbeForSessionEnd(unsigned status_otherwise) {
+  session_end_stop.thread = probe_thread;
+  return report::StopForSessionEnd(&session_end_stop, status_otherwise);
 }
 
 void StopProbeAfterThisPort() {

@@ -21,5 +21,7 @@ bool StartProbe(HWND window, int first, int last);
 // as found.
 void StopProbeAfterThisPort();
 // The session is ending: a running probe is stopped where it stands and its
-// port put back as found. The process must end right after.
-void StopProbeForSessionEnd();
+// port put back as found. Answers the status to end with: that of a
+// stopped probe when one was running, else status_otherwise. The process
+// must end right after.
+unsigned StopProbeForSessionEnd(unsigned status_otherwise);

@@ -36,7 +36,7 @@ void Usage(std::FILE* to) {
                "  NAME [INDEX]  also show what FindComDevice(NAME, INDEX) would answer;\n"
                "                INDEX counts occurrences in the device list, from 0\n"
                "exit status: 0 a device was found (with NAME: the lookup answered a port),\n"
-               "             1 otherwise, 2 bad arguments, 4 the output could not be written\n",
+               "             1 otherwise, 2 bad arguments, 4 the report could not be written\n",
                kFirstPort, kLastPort, kFirstPort, kLastPort);
 }
 
@@ -118,11 +118,12 @@ void PrintPort(void* context, const PortReport& report) {
   printer->Write(printer->json ? PortJson(report) : PortText(report));
 }
 
-// The status, unless some of the output could not be written (a full disk,
-// a closed pipe): then the caller did not get the report.
-int Finish(int status, const Printer& printer, std::FILE* err) {
-  if (printer.failed || std::fflush(printer.out) != 0 || std::ferror(printer.out) ||
-      std::ferror(err)) {
+// The status, unless some of the report could not be written to stdout (a
+// full disk, a closed pipe): then the caller did not get it. stderr carries
+// only what was wrong with the arguments, so a parent that gave the tool no
+// stderr still gets the report and its status.
+int Finish(int status, const Printer& printer) {
+  if (printer.failed || std::fflush(printer.out) != 0 || std::ferror(printer.out)) {
     return kExitOutputFailed;
   }
   return status;
@@ -137,11 +138,11 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err,
   if (!Parse(argc, argv, &options)) {
     std::fprintf(err, "tavrin-probe: %s\n", options.problem.c_str());
     Usage(err);
-    return Finish(kExitUsage, printer, err);
+    return Finish(kExitUsage, printer);
   }
   if (options.help) {
     Usage(out);
-    return Finish(kExitFound, printer, err);
+    return Finish(kExitFound, printer);
   }
   printer.json = options.json;
 
@@ -160,8 +161,8 @@ int RunProbe(int argc, char** argv, std::FILE* out, std::FILE* err,
   if (options.name != nullptr) answer = LookUp(run, options.name, options.index);
   const LookupAnswer* lookup = options.name != nullptr ? &answer : nullptr;
   printer.Write(options.json ? TailJson(run, lookup) : TailText(run, lookup));
-  if (lookup == nullptr) return Finish(run.Found() ? kExitFound : kExitNotFound, printer, err);
-  return Finish(answer.port > 0 ? kExitFound : kExitNotFound, printer, err);
+  if (lookup == nullptr) return Finish(run.Found() ? kExitFound : kExitNotFound, printer);
+  return Finish(answer.port > 0 ? kExitFound : kExitNotFound, printer);
 }
 
 }  // namespace probe_tool

@@ -3,16 +3,32 @@
 // further wait for a reply, and the port it was probing put back as found.
 #pragma once
 
+#include <atomic>
+
 #include "platform/windows_api.h"
 
 namespace report {
 
+// The stop of one probe thread, made once however many events ask for it:
+// Ctrl+C and then a closed console are two requests, on two threads.
+struct ProbeStop {
+  HANDLE thread = nullptr;  // the thread running the probe
+  std::atomic<int> state{0};
+};
+
 // Called on another thread than the probe's: stops the thread running the
-// probe, then writes back what the probe changed on its port, closes the
-// port and gives up its lock, by the path the library's exit notification
-// takes. The process must end right afterwards: the stopped thread may have
-// held any lock of the process, the heap's among them, so nothing after
-// this may allocate.
-void StopProbeNow(HANDLE probe_thread);
+// probe and waits for its end, then writes back what the probe changed on
+// its port, closes the port and gives up its lock, by the path the
+// library's exit notification takes. A second caller makes no call of its
+// own and returns once the first has done all that. The process must end
+// right afterwards: the stopped thread may have held any lock of the
+// process, the heap's among them, so nothing after this may allocate.
+void StopProbeNow(ProbeStop* stop);
+
+// The session is ending (logoff, shutdown): a probe still running is
+// stopped where it stands, as above. Answers the status the process is to
+// end with: TAVRIN_EXIT_STOPPED when a probe was stopped, else
+// status_otherwise (no probe, or one that has ended).
+unsigned StopForSessionEnd(ProbeStop* stop, unsigned status_otherwise);
 
 }  // namespace report
