@@ -22,6 +22,12 @@
  * line then, whether the window went ("closed 1") and how soon
  * ("ended_ms N").
  *
+ *   check_reader --end-session-of CLASS
+ *
+ * Waits up to 10 s for a top-level window of the class CLASS (a console
+ * tool's hidden window), ends the session as logoff does, and prints
+ * whether the window went ("closed 1") and how soon ("ended_ms N").
+ *
  *   check_reader --watch SECONDS
  *
  * Waits for the probe to end, prints the window's and its monitor's work
@@ -150,6 +156,30 @@ static int CloseDuring(const char* wanted, int end_session) {
   fflush(stdout);
   for (tries = 0; tries < 300 && IsWindow(window); ++tries) Sleep(20);
   printf("closed %d\n", !IsWindow(window));
+  printf("ended_ms %lu\n", (unsigned long)(GetTickCount() - asked_ms));
+  return 0;
+}
+
+static int EndSessionOf(const char* type) {
+  DWORD asked_ms;
+  DWORD_PTR answer = 0;
+  HWND hidden = NULL;
+  int tries;
+  for (tries = 0; tries < 200 && hidden == NULL; ++tries) {
+    hidden = FindWindowA(type, NULL);
+    if (hidden == NULL) Sleep(50);
+  }
+  if (hidden == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  asked_ms = GetTickCount();
+  /* ENDSESSION_LOGOFF; the window's process may end before it answers. */
+  SendMessageTimeoutA(hidden, WM_QUERYENDSESSION, 0, 0x80000000, SMTO_NORMAL, 5000, &answer);
+  printf("query_answer %lu\n", (unsigned long)answer);
+  SendMessageTimeoutA(hidden, WM_ENDSESSION, TRUE, 0x80000000, SMTO_NORMAL, 5000, &answer);
+  for (tries = 0; tries < 300 && IsWindow(hidden); ++tries) Sleep(20);
+  printf("closed %d\n", !IsWindow(hidden));
   printf("ended_ms %lu\n", (unsigned long)(GetTickCount() - asked_ms));
   return 0;
 }
@@ -364,6 +394,7 @@ int main(int argc, char** argv) {
   int row, tries;
   if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2], 0);
   if (argc == 3 && strcmp(argv[1], "--end-session-during") == 0) return CloseDuring(argv[2], 1);
+  if (argc == 3 && strcmp(argv[1], "--end-session-of") == 0) return EndSessionOf(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
   if (argc == 4 && strcmp(argv[1], "--device-change") == 0) return DeviceChange(argv[2], argv[3]);

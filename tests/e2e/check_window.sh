@@ -34,7 +34,11 @@ check=$!
 (cd "$E2E_WORK/bin" && wine check_reader.exe --end-session-during 'Probing COM5') \
   >"$E2E_WORK/logoff.raw" 2>/dev/null || e2e_fail "check_reader --end-session-during exited with $?"
 e2e_expect_gone "$check" tavrin-check "the session ended"
-wait "$check" 2>/dev/null || true
+status=0
+wait "$check" 2>/dev/null || status=$?
+# A probe cut short found nothing: the status of a stopped tavrin-probe,
+# STATUS_CONTROL_C_EXIT (0xC000013A), whose low byte the shell sees.
+[ "$status" = 58 ] || e2e_fail "Port Check exited with $status when the session ended, expected 58"
 tr -d '\r' <"$E2E_WORK/logoff.raw" >"$E2E_WORK/logoff"
 e2e_expect_line '^closed 1$' "$E2E_WORK/logoff"
 ended_ms=$(e2e_value ended_ms "$E2E_WORK/logoff")
