@@ -28,7 +28,8 @@ gtest_discover_tests(unit_tests)
 # public header alone, over the host library (tests/tool_host stands in for
 # <windows.h>), and of Tavrin Port Check.
 add_executable(tool_tests tests/unit/find_tool_test.cpp tools/tavrin_find.c
-  tests/unit/check_arguments_test.cpp tools/check/check_arguments.cpp)
+  tests/unit/check_arguments_test.cpp tools/check/check_arguments.cpp
+  tests/unit/report_file_test.cpp tools/check/report_file.cpp)
 set_source_files_properties(tools/tavrin_find.c PROPERTIES LANGUAGE CXX
   COMPILE_DEFINITIONS main=TavrinFindMain
   INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/tests/tool_host)

@@ -47,6 +47,8 @@ TEST(CheckArgumentsTest, EveryRule) {
       {{L"--save", L"COM2", L"--exit"}, V::kSaveDevice, 1, 9, L"", true, 0},
       {{L"--save", L"C:\\Reports\\nul.txt"}, V::kSaveDevice, 1, 9, L"", false, 0},
       {{L"--save", L"\\\\.\\COM12"}, V::kSaveDevice, 1, 9, L"", false, 0},
+      {{L"--save", L"COM2:", L"--exit"}, V::kSaveDevice, 1, 9, L"", true, 0},
+      {{L"--save", L"\\\\?\\GLOBALROOT\\Device\\Null"}, V::kSaveDevice, 1, 9, L"", false, 0},
       {{L"COM2"}, V::kBad, 1, 9, L"", false, 0},
       // Asked for, the usage is no error, wherever the request stands.
       {{L"--help"}, V::kHelp, 1, 9, L"", false, 0},
@@ -113,6 +115,27 @@ TEST(CheckArgumentsTest, DeviceNamesAreToldFromFileNames) {
       {L"CONSOLE.log", false},
       {L"\\\\?\\C:\\Reports\\report.txt", false},
       {L"\\\\server\\share\\report.txt", false},
+      // The console's own names.
+      {L"CONIN$", true},
+      {L"conout$.txt", true},
+      // Windows cuts a device's name at a colon.
+      {L"COM1:", true},
+      {L"nul:", true},
+      {L"C:\\r\\COM3:", true},
+      {L"COM1:stream", true},
+      {L"C:\\r\\report.txt:stream", false},
+      // The object manager's namespaces, and verbatim paths that name no
+      // file: a device, a volume, a disk.
+      {L"\\??\\C:\\r.txt", true},
+      {L"\\\\?\\GLOBALROOT\\Device\\Null", true},
+      {L"\\\\?\\C:", true},
+      {L"\\\\?\\PhysicalDrive0", true},
+      {L"//?/C:", true},
+      {L"\\\\?\\UNC\\server\\share\\r.txt", false},
+      {L"\\\\?\\unc\\server\\share\\r.txt", false},
+      // What GetFullPathNameW makes of COM1: and C:\x\NUL.txt.
+      {L"\\\\.\\COM1", true},
+      {L"\\\\.\\NUL", true},
   };
   for (const auto& c : cases) {
     const std::wstring path = c.path;

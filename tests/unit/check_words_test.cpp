@@ -239,6 +239,32 @@ TEST_F(CheckWordsTest, ReportGivesEachPortsWordsInEnglish) {
             0u);
 }
 
+// What a refused command line says, before any probe: the file a --save
+// named as a device, the port above the range, the argument not
+// understood with the usage after it.
+TEST_F(CheckWordsTest, ARefusedCommandLineSaysWhatWasWrong) {
+  CheckArguments device;
+  device.verdict = CheckVerdict::kSaveDevice;
+  device.options.save_to = L"COM2:";
+  EXPECT_EQ(Narrow(check_words::ArgumentsProblem(device)),
+            "COM2: is the name of a device, not of a file: the report was not saved. Give the "
+            "name of a file, such as report.txt.");
+  CheckArguments empty;
+  empty.verdict = CheckVerdict::kSaveEmpty;
+  EXPECT_EQ(Narrow(check_words::ArgumentsProblem(empty)),
+            "--save needs the name of the file to write the report to.");
+  CheckArguments high;
+  high.verdict = CheckVerdict::kAboveRange;
+  high.above_range_port = 12;
+  EXPECT_EQ(Narrow(check_words::ArgumentsProblem(high)).rfind("COM12 is above COM9: ", 0), 0u);
+  CheckArguments bad;
+  bad.verdict = CheckVerdict::kBad;
+  bad.bad_argument = L"--bogus";
+  EXPECT_EQ(Narrow(check_words::ArgumentsProblem(bad))
+                .rfind("This argument is not understood: --bogus\n\ntavrin-check [--port N]", 0),
+            0u);
+}
+
 TEST_F(CheckWordsTest, InsertsGoWhereEachLanguagePutsThem) {
   struct Case {
     const char* language;
@@ -431,25 +457,28 @@ TEST(SupportHeaderTest, OpensTheReportWithWhatSupportAsksFirst) {
   }
 }
 
-// GetTimeZoneInformation's biases count UTC minus local time.
+// GetTimeZoneInformation's biases count UTC minus local time; its answer
+// (TIME_ZONE_ID_UNKNOWN 0, _STANDARD 1, _DAYLIGHT 2, _INVALID 0xFFFFFFFF)
+// says which of them is in force.
 TEST(SupportHeaderTest, UtcOffsetIsTheZonesBiasesTurnedRound) {
-  using report::ZoneTime;
   const struct {
     const char* zone;
     long bias, standard, daylight;
-    ZoneTime which;
+    unsigned long answer;
     int offset;
   } cases[] = {
-      {"Berlin in winter", -60, 0, -60, ZoneTime::kStandard, 60},
-      {"Berlin in summer", -60, 0, -60, ZoneTime::kDaylight, 120},
-      {"New York in winter", 300, 0, -60, ZoneTime::kStandard, -300},
-      {"New York in summer", 300, 0, -60, ZoneTime::kDaylight, -240},
-      {"Kolkata, no daylight time", -330, 0, 0, ZoneTime::kUnknown, 330},
-      {"a standard bias of its own", -60, -30, -60, ZoneTime::kStandard, 90},
-      {"the call failed", -60, 0, -60, ZoneTime::kInvalid, 0},
+      {"Berlin in winter", -60, 0, -60, 1, 60},
+      {"Berlin in summer", -60, 0, -60, 2, 120},
+      {"New York in winter", 300, 0, -60, 1, -300},
+      {"New York in summer", 300, 0, -60, 2, -240},
+      {"Kolkata, no daylight time", -330, 0, 0, 0, 330},
+      {"a standard bias of its own", -60, -30, -60, 1, 90},
+      {"the call failed", -60, 0, -60, 0xFFFFFFFFul, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(report::UtcOffsetMinutes(c.bias, c.standard, c.daylight, c.which), c.offset)
+    EXPECT_EQ(
+        report::UtcOffsetMinutes(c.bias, c.standard, c.daylight, report::ZoneTimeOf(c.answer)),
+        c.offset)
         << c.zone;
   }
 }

@@ -30,12 +30,47 @@ bool IsHelp(const wchar_t* argument) {
 
 }  // namespace
 
+namespace {
+
+bool StartsWith(const std::wstring& path, const wchar_t* prefix) {
+  return path.rfind(prefix, 0) == 0;
+}
+
+bool IsLetter(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// Whether the text after a verbatim prefix (\\?\) names a file on a drive
+// (C:\...) or a share (UNC\...). Anything else there goes to the object
+// manager as it stands: a volume (\\?\C:), a disk (\\?\PhysicalDrive0),
+// a device (\\?\GLOBALROOT\Device\Null).
+bool VerbatimFilePath(const std::wstring& rest) {
+  if (rest.size() >= 3 && IsLetter(rest[0]) && rest[1] == L':' && rest[2] == L'\\') return true;
+  if (rest.size() < 4) return false;
+  std::wstring unc = rest.substr(0, 4);
+  for (wchar_t& c : unc) c = Upper(c);
+  return unc == L"UNC\\";
+}
+
+}  // namespace
+
 bool NamesADevice(const std::wstring& path) {
-  if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"//./", 0) == 0) return true;
-  const std::size_t slash = path.find_last_of(L"\\/:");
-  std::wstring base = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
-  // The extension does not matter ("COM2.txt" is COM2), nor trailing spaces.
-  base = base.substr(0, base.find(L'.'));
+  // The device namespace (\\.\), the object manager's own (\??\), and a
+  // verbatim path that is not a file's.
+  if (StartsWith(path, L"\\\\.\\") || StartsWith(path, L"//./") || StartsWith(path, L"\\??\\")) {
+    return true;
+  }
+  if (StartsWith(path, L"\\\\?\\") || StartsWith(path, L"//?/")) {
+    return !VerbatimFilePath(path.substr(4));
+  }
+  // The last part of the path; a drive's colon (D:COM3) ends the drive.
+  std::size_t start = path.find_last_of(L"\\/");
+  start = start == std::wstring::npos ? 0 : start + 1;
+  if (start == 0 && path.size() >= 2 && IsLetter(path[0]) && path[1] == L':') start = 2;
+  std::wstring base = path.substr(start);
+  // Windows cuts a device's name at its extension ("COM2.txt" is COM2) and
+  // at a colon ("COM1:", "nul:", "COM1:stream"), and drops trailing spaces.
+  base = base.substr(0, base.find_first_of(L".:"));
   while (!base.empty() && base.back() == L' ') base.pop_back();
   for (wchar_t& c : base) c = Upper(c);
   if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||

@@ -34,6 +34,9 @@ struct CheckArguments {
 CheckArguments ParseCheckArguments(int argc, const wchar_t* const* argv);
 
 // Whether Windows takes the path for a device rather than a file: a
-// reserved name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, with any
-// extension, in any folder) or the device namespace (\\.\).
+// reserved name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to
+// LPT9, with any extension or after a colon, in any folder), the device
+// namespace (\\.\), the object manager's (\??\), or a verbatim path (\\?\)
+// other than a drive's (\\?\C:\...) or a share's (\\?\UNC\...). Holds for
+// a path as given and for one that GetFullPathNameW has made whole.
 bool NamesADevice(const std::wstring& path);

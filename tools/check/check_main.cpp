@@ -31,6 +31,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
     parsed = ParseCheckArguments(argc, argv);
     LocalFree(argv);
   }
+  // The parser knows Windows' rules for names; Windows itself, what the
+  // path comes to ("COM1:" is \\.\COM1), before any port is probed.
+  if (parsed.verdict == CheckVerdict::kRun && !parsed.options.save_to.empty() &&
+      SavePathNamesADevice(parsed.options.save_to)) {
+    parsed.verdict = CheckVerdict::kSaveDevice;
+  }
   const CheckOptions& options = parsed.options;
   const std::wstring title = Text(IDS_TITLE);
   const std::wstring usage = Format(IDS_USAGE, {Number(kFirstPort), Number(kLastPort)});
@@ -39,22 +45,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
     return kExitFound;
   }
   if (parsed.verdict != CheckVerdict::kRun) {
-    std::wstring problem;
-    switch (parsed.verdict) {
-      case CheckVerdict::kAboveRange:
-        problem = Format(IDS_ABOVE_RANGE,
-                         {Number(parsed.above_range_port), Number(kLastPort), Number(kFirstPort)});
-        break;
-      case CheckVerdict::kSaveEmpty:
-        problem = Text(IDS_SAVE_EMPTY);
-        break;
-      case CheckVerdict::kSaveDevice:
-        problem = Format(IDS_SAVE_DEVICE, {Words(options.save_to)});
-        break;
-      default:
-        problem = Format(IDS_BAD_ARGUMENT, {Words(parsed.bad_argument)}) + L"\n\n" + usage;
-        break;
-    }
+    const std::wstring problem = check_words::ArgumentsProblem(parsed);
     // A support script gets the status and, on its stderr, the reason; a
     // user double-clicking sees why.
     TellStderr(problem);

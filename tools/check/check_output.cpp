@@ -31,30 +31,72 @@ std::wstring SystemErrorWords(DWORD error) {
   return std::wstring(text, length) + L" (" + std::to_wstring(error) + L")";
 }
 
-DWORD WriteUtf8File(const std::wstring& path, const std::wstring& text) {
-  const std::string utf8 = "\xEF\xBB\xBF" + Utf8(text);
-  // CreateFileW opens a device as readily as a file, and a serial port
-  // would take the report's lines for commands. Opened without truncating,
-  // so that a device is let go untouched; a file is cut to size after the
-  // write.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
+namespace {
+
+DWORD FullPath(const std::wstring& path, std::wstring* full) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return GetLastError();
+  std::wstring whole(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, &whole[0], nullptr);
+  if (length == 0) return GetLastError();
+  if (length >= needed) return ERROR_INSUFFICIENT_BUFFER;
+  whole.resize(length);
+  *full = whole;
+  return 0;
+}
+
+DWORD CreateNew(const std::wstring& path, void** file) {
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+  // Made by this call, so a file; checked all the same, as nothing but a
+  // file on a disk may receive the report.
+  if (GetFileType(opened) != FILE_TYPE_DISK) {
+    CloseHandle(opened);
     return kErrorNotAFile;
   }
+  *file = opened;
+  return 0;
+}
+
+DWORD WriteAll(void* file, const std::string& bytes) {
   DWORD written = 0;
-  DWORD error = 0;
-  if (!WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr)) {
-    error = GetLastError();
-  } else if (written != utf8.size()) {
-    error = ERROR_DISK_FULL;
-  } else if (!SetEndOfFile(file)) {
-    error = GetLastError();
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    return GetLastError();
   }
-  if (!CloseHandle(file) && error == 0) error = GetLastError();
-  return error;
+  return written == bytes.size() ? 0 : ERROR_DISK_FULL;
+}
+
+DWORD Flush(void* file) {
+  return FlushFileBuffers(file) ? 0 : GetLastError();
+}
+
+DWORD Close(void* file) {
+  return CloseHandle(file) ? 0 : GetLastError();
+}
+
+DWORD Replace(const std::wstring& from, const std::wstring& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : GetLastError();
+}
+
+DWORD Remove(const std::wstring& path) {
+  return DeleteFileW(path.c_str()) ? 0 : GetLastError();
+}
+
+constexpr ReportFileCalls kWindowsFileCalls = {FullPath, CreateNew, WriteAll, Flush,
+                                               Close,    Replace,   Remove};
+
+}  // namespace
+
+bool SavePathNamesADevice(const std::wstring& path) {
+  std::wstring full;
+  return WholeSavePath(kWindowsFileCalls, path, &full) == kErrorNotAFile;
+}
+
+DWORD WriteUtf8File(const std::wstring& path, const std::wstring& text) {
+  return SaveReportFile(kWindowsFileCalls, path, "\xEF\xBB\xBF" + Utf8(text));
 }
 
 void TellStderr(const std::wstring& text) {

@@ -6,21 +6,22 @@
 
 #include <string>
 
+#include "tools/check/report_file.h"
 #include "tools/report/support_header.h"
 
 // The system's words for an error, in the user's language, with its
 // number.
 std::wstring SystemErrorWords(DWORD error);
 
-// What WriteUtf8File answers for a path that opens a device, not a file:
-// an error code of the program's own (bit 29, which Windows leaves to
-// applications).
-inline constexpr DWORD kErrorNotAFile = 0x20000001;
-
-// Writes text as UTF-8 with a byte-order mark, which Notepad reads right.
-// 0 when it was written, kErrorNotAFile when the path is no file on a disk
-// (nothing is written then), else the error.
+// Writes text as UTF-8 with a byte-order mark, which Notepad reads right,
+// by SaveReportFile's steps. 0 when it was written, kErrorNotAFile when the
+// path names a device (nothing is opened then), else the error; a file
+// already there is left whole unless the new one took its place.
 DWORD WriteUtf8File(const std::wstring& path, const std::wstring& text);
+
+// Whether Windows takes the path, made whole, for a device: refused before
+// anything is opened.
+bool SavePathNamesADevice(const std::wstring& path);
 
 // Puts text on the clipboard as Unicode text. 0, else the error.
 DWORD PutOnClipboard(HWND owner, const std::wstring& text);

@@ -382,4 +382,19 @@ std::wstring WarningText(const report::ProbeRun& run) {
   return text;
 }
 
+std::wstring ArgumentsProblem(const CheckArguments& parsed) {
+  switch (parsed.verdict) {
+    case CheckVerdict::kAboveRange:
+      return Format(IDS_ABOVE_RANGE,
+                    {Number(parsed.above_range_port), Number(kLastPort), Number(kFirstPort)});
+    case CheckVerdict::kSaveEmpty:
+      return Text(IDS_SAVE_EMPTY);
+    case CheckVerdict::kSaveDevice:
+      return Format(IDS_SAVE_DEVICE, {Words(parsed.options.save_to)});
+    default:
+      return Format(IDS_BAD_ARGUMENT, {Words(parsed.bad_argument)}) + L"\n\n" +
+             Format(IDS_USAGE, {Number(kFirstPort), Number(kLastPort)});
+  }
+}
+
 }  // namespace check_words

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/check/check_arguments.h"
 #include "tools/report/probe_run.h"
 
 namespace check_words {
@@ -64,5 +65,9 @@ std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& an
 // (one line of information when a device was found); empty when none
 // applies.
 std::wstring WarningText(const report::ProbeRun& run);
+
+// What was wrong with a command line that is neither run nor help, for
+// stderr and the message box; such a command line exits 2.
+std::wstring ArgumentsProblem(const CheckArguments& parsed);
 
 }  // namespace check_words

@@ -51,6 +51,19 @@ std::string SupportHeaderText(const SupportInfo& info) {
          "Command line: " + info.command_line + "\n\n";
 }
 
+ZoneTime ZoneTimeOf(unsigned long answer) {
+  switch (answer) {
+    case 0:
+      return ZoneTime::kUnknown;
+    case 1:
+      return ZoneTime::kStandard;
+    case 2:
+      return ZoneTime::kDaylight;
+    default:
+      return ZoneTime::kInvalid;
+  }
+}
+
 int UtcOffsetMinutes(long bias, long standard_bias, long daylight_bias, ZoneTime which) {
   switch (which) {
     case ZoneTime::kUnknown:

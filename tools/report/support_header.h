@@ -31,6 +31,10 @@ SupportInfo GatherSupportInfo(const char* tool, const char* program);
 // none known (no daylight saving time: the bias alone), standard time,
 // daylight saving time, or the call failed.
 enum class ZoneTime { kUnknown, kStandard, kDaylight, kInvalid };
+// Which bias GetTimeZoneInformation's answer puts in force:
+// TIME_ZONE_ID_UNKNOWN (0), _STANDARD (1), _DAYLIGHT (2), and anything else
+// (TIME_ZONE_ID_INVALID) a failed call.
+ZoneTime ZoneTimeOf(unsigned long answer);
 // The local time's offset from UTC in minutes, east positive, from the
 // zone's biases, which count UTC minus local time; 0 when the call failed.
 int UtcOffsetMinutes(long bias, long standard_bias, long daylight_bias, ZoneTime which);

@@ -24,12 +24,8 @@ SupportInfo GatherSupportInfo(const char* tool, const char* program) {
   info.hour = now.wHour, info.minute = now.wMinute, info.second = now.wSecond;
   TIME_ZONE_INFORMATION zone = {};
   const DWORD which = GetTimeZoneInformation(&zone);
-  const ZoneTime in_force = which == TIME_ZONE_ID_UNKNOWN    ? ZoneTime::kUnknown
-                            : which == TIME_ZONE_ID_STANDARD ? ZoneTime::kStandard
-                            : which == TIME_ZONE_ID_DAYLIGHT ? ZoneTime::kDaylight
-                                                             : ZoneTime::kInvalid;
   info.utc_offset_minutes =
-      UtcOffsetMinutes(zone.Bias, zone.StandardBias, zone.DaylightBias, in_force);
+      UtcOffsetMinutes(zone.Bias, zone.StandardBias, zone.DaylightBias, ZoneTimeOf(which));
   // GetVersionEx answers what the program's manifest claims to know;
   // RtlGetVersion the version that runs.
   OSVERSIONINFOW version = {};
