@@ -122,7 +122,7 @@ e2e_expect_line '^COM12 is above COM9: Tavrin\.dll never probes it\.' "$E2E_WORK
 # reason on stderr, and nothing is written anywhere (a modem on COM2 would
 # take the report's lines for commands).
 before=$(e2e_commands 2)
-for target in "" COM2 'C:\nul.txt' '\\.\COM2'; do
+for target in "" COM2 'C:\nul.txt' '\\.\COM2' 'COM2:' '\\?\GLOBALROOT\Device\Null' 'nul:'; do
   status=0
   (cd "$E2E_WORK/bin" && timeout 60 wine tavrin-check.exe --save "$target" --exit) >/dev/null \
     2>"$E2E_WORK/refused.err" || status=$?
@@ -130,6 +130,8 @@ for target in "" COM2 'C:\nul.txt' '\\.\COM2'; do
   [ -s "$E2E_WORK/refused.err" ] || e2e_fail "tavrin-check --save '$target' said nothing on stderr"
   [ -n "$target" ] || e2e_expect_line '^--save needs the name of the file' "$E2E_WORK/refused.err"
   [ "$target" != COM2 ] || e2e_expect_line '^COM2 is the name of a device, not of a file' \
+    "$E2E_WORK/refused.err"
+  [ "$target" != COM2: ] || e2e_expect_line '^COM2: is the name of a device, not of a file' \
     "$E2E_WORK/refused.err"
 done
 [ "$(e2e_commands 2)" = "$before" ] || e2e_fail "a refused --save sent COM2 [$(e2e_commands 2)]"
@@ -151,6 +153,25 @@ status=0
 [ "$status" = 2 ] || e2e_fail "a failed save exited with $status, expected 2"
 e2e_expect_line 'The report could not be saved to C:\\no such folder\\r\.txt: .+ \(3\)' \
   "$E2E_WORK/save-failed.err"
+# A save over a file whose write fails half-way leaves the old file byte
+# for byte, and nothing of its own beside it. The file-size limit stands in
+# for a full disk: a write past 1 KiB fails (EFBIG, its signal ignored).
+# The prefix's wineserver is started first, outside the limit, as it keeps
+# the registry's files.
+old_report="$WINEPREFIX/drive_c/old report.txt"
+head -c 20000 /dev/zero | tr '\0' 'o' >"$old_report"
+cp "$old_report" "$E2E_WORK/old-report.copy"
+wineserver -p 2>/dev/null || true
+status=0
+(cd "$E2E_WORK/bin" && trap '' XFSZ && ulimit -f 1 &&
+  exec wine tavrin-check.exe --port 2 --save 'C:\old report.txt' --exit) \
+  >/dev/null 2>"$E2E_WORK/save-full.err" || status=$?
+[ "$status" = 2 ] || e2e_fail "a save whose write failed exited with $status, expected 2"
+e2e_expect_line '^The report could not be saved to C:\\old report\.txt: ' "$E2E_WORK/save-full.err"
+cmp -s "$old_report" "$E2E_WORK/old-report.copy" ||
+  e2e_fail "a failed save changed the old file: $(head -c 80 "$old_report")"
+! ls "$WINEPREFIX/drive_c" | grep -q 'tavrin-save' ||
+  e2e_fail "a failed save left its file: $(ls "$WINEPREFIX/drive_c")"
 # However long the path, the message holds it whole, with the reason.
 long_path="C:\\$(printf 'p%.0s' $(seq 1 5000))\\r.txt"
 status=0
