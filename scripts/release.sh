@@ -19,6 +19,29 @@
 # a test that builds the release more than once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A release names its commit and takes its time stamps from it: from git
+# when this folder is the top of a clean work tree, else from the archive
+# that git archive made of it (cmake/build_commit.txt).
+top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
+  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "release.sh: the tree has changes that are not committed:" >&2
+    git status --short --untracked-files=no >&2
+    echo "A release is built from a commit: commit or stash them first." >&2
+    exit 1
+  fi
+  commit_time=$(git log -1 --format=%ct)
+else
+  read -r archived_commit commit_time <cmake/build_commit.txt || true
+  if ! [[ "${archived_commit:-}" =~ ^[0-9a-f]{40}$ && "${commit_time:-}" =~ ^[0-9]+$ ]]; then
+    echo "release.sh: this folder is neither a git clone nor an archive made by git archive," >&2
+    echo "so the commit a release must name is unknown. Release from a clone, or from" >&2
+    echo "'git archive --format=tar.gz --prefix=tavrin/ HEAD', which carries the commit." >&2
+    echo "This folder still builds (as '(unknown build)'): cmake --preset windows-x86 &&" >&2
+    echo "cmake --build --preset windows-x86, and the same with windows-x64." >&2
+    exit 1
+  fi
+fi
 # Packing alone needs the cross-compilers, not the checks' Wine and test
 # toolchains.
 if [ "${TAVRIN_RELEASE_CHECKS:-1}" = 0 ]; then
@@ -26,7 +49,7 @@ if [ "${TAVRIN_RELEASE_CHECKS:-1}" = 0 ]; then
 else
   bash scripts/install-deps.sh
 fi
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$commit_time}
 export SOURCE_DATE_EPOCH
 
 rm -rf dist

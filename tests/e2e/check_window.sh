@@ -97,7 +97,7 @@ e2e_tool tavrin-probe.exe "$E2E_WORK/probe.txt" "$E2E_WORK/probe.err" || true
 clipboard=$WINEPREFIX/drive_c/clipboard.txt
 [ -s "$clipboard" ] || e2e_fail "Copy report put nothing on the clipboard"
 tr -d '\r' <"$clipboard" >"$E2E_WORK/clipboard"
-e2e_expect_line '^Tavrin Port Check [0-9]+\.[0-9]+\.[0-9]+ \(([0-9a-f]{7}|unknown build)\) \(tavrin-check\.exe\), a (32|64)-bit program$' "$E2E_WORK/clipboard"
+e2e_expect_line '^Tavrin Port Check [0-9]+\.[0-9]+\.[0-9]+ \(([0-9a-f]{12}(-dirty)?|unknown build)\) \(tavrin-check\.exe\), a (32|64)-bit program$' "$E2E_WORK/clipboard"
 e2e_expect_line '^Date: 20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC[+-][0-9]{2}:[0-9]{2}$' "$E2E_WORK/clipboard"
 e2e_expect_line '^Windows: [0-9]+\.[0-9]+ build [0-9]+, (32|64)-bit$' "$E2E_WORK/clipboard"
 e2e_expect_line '^Command line: .*tavrin-check\.exe' "$E2E_WORK/clipboard"

@@ -24,7 +24,7 @@ lines = [json.loads(line) for line in open(sys.argv[1])]
 # First what support asks: the tool, its build, when, on which Windows.
 header, lines = lines[0], lines[1:]
 assert header["tool"] == "tavrin-probe" and header["program"] == "tavrin-probe.exe", header
-assert re.fullmatch(r"\d+\.\d+\.\d+ \(([0-9a-f]{7}|unknown build)\)", header["version"]), header
+assert re.fullmatch(r"\d+\.\d+\.\d+ \(([0-9a-f]{12}(-dirty)?|unknown build)\)", header["version"]), header
 assert re.fullmatch(r"[+-]\d\d:\d\d", header["utc_offset"]) and header["program_bits"] in (32, 64), header
 assert "tavrin-probe" in header["command_line"], header
 assert len(lines) == 13, len(lines)

@@ -80,7 +80,7 @@ file_version=$(grep -A1 -x FileVersion <<<"$version_strings" | sed -n 2p)
 [ "$file_version" = "$version" ] || fail "FileVersion is '$file_version', expected '$version'"
 # The product version names the build too: the commit, or that it is not known.
 product_version=$(grep -A1 -x ProductVersion <<<"$version_strings" | sed -n 2p)
-grep -Eqx "$version \(([0-9a-f]{7}|unknown build)\)" <<<"$product_version" ||
+grep -Eqx "$version \(([0-9a-f]{12}(-dirty)?|unknown build)\)" <<<"$product_version" ||
   fail "ProductVersion is '$product_version', expected '$version (<commit>)'"
 
 if [ "$failures" -gt 0 ]; then
