@@ -120,14 +120,21 @@ HANDLE CreatePortMutex(const SelfRelativeDescriptor& descriptor, const char* nam
   return os::CreateMutexA(&attributes, FALSE, name);
 }
 
+bool RefusesTheLabel(DWORD error) {
+  return error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_INVALID_ACL ||
+         error == ERROR_INVALID_SECURITY_DESCR;
+}
+
 // The port's mutex, made with the descriptor above, or opened with the
 // rights taking the lock needs.
 HANDLE MakeOrOpenMutex(const char* name) {
   HANDLE lock = CreatePortMutex(kDescriptor, name);
   // Before Vista any SACL in a new object's descriptor needs
-  // SeSecurityPrivilege, which a scan does not hold; those versions have no
-  // integrity levels, so the label has nothing to do there anyway.
-  if (lock == nullptr && os::GetLastError() == ERROR_PRIVILEGE_NOT_HELD) {
+  // SeSecurityPrivilege, which a scan does not hold, and the label's ACE is
+  // of a type those versions may not know (an invalid ACL, or an invalid
+  // descriptor). They have no integrity levels, so the label has nothing to
+  // do there anyway: the same mutex is made without it.
+  if (lock == nullptr && RefusesTheLabel(os::GetLastError())) {
     lock = CreatePortMutex(kUnlabelledDescriptor, name);
   }
   if (lock != nullptr) return lock;

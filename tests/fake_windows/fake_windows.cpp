@@ -139,6 +139,7 @@ struct World {
   std::string last_mutex_descriptor;
   fake::Integrity integrity = fake::Integrity::kMedium;
   bool pre_vista = false;
+  DWORD label_refused_with = ERROR_PRIVILEGE_NOT_HELD;
   bool coarse_tick_count = false;
   std::vector<fake::Process> processes;
   bool wow64 = false;
@@ -534,6 +535,7 @@ void Reset() {
   world.last_mutex_descriptor.clear();
   world.integrity = Integrity::kMedium;
   world.pre_vista = false;
+  world.label_refused_with = ERROR_PRIVILEGE_NOT_HELD;
   world.coarse_tick_count = false;
   world.processes.clear();
   world.wow64 = false;
@@ -589,9 +591,10 @@ void SetCoarseTickCount(bool coarse) {
   world.coarse_tick_count = coarse;
 }
 
-void SetPreVistaWindows(bool pre_vista) {
+void SetPreVistaWindows(bool pre_vista, DWORD label_refused_with) {
   Guard g(world.lock);
   world.pre_vista = pre_vista;
+  world.label_refused_with = label_refused_with;
 }
 
 void OverReportInput(int port, DWORD extra) {
@@ -1327,7 +1330,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, L
       return nullptr;
     }
     if (world.pre_vista && descriptor.find("S:") != std::string::npos) {
-      last_error = ERROR_PRIVILEGE_NOT_HELD;
+      last_error = world.label_refused_with;
       return nullptr;
     }
     mutex = FindOrMakeMutex(text);

@@ -132,9 +132,10 @@ std::string LastMutexDescriptor();
 // Windows XP or Server 2003: a new object's descriptor with a SACL (the
 // integrity label among them) needs SeSecurityPrivilege, which no scan
 // holds, so CreateMutexA that makes a mutex with one fails with
-// ERROR_PRIVILEGE_NOT_HELD. An existing mutex is opened whatever the
-// descriptor says, as there.
-void SetPreVistaWindows(bool pre_vista);
+// ERROR_PRIVILEGE_NOT_HELD, or with the error given (ERROR_INVALID_ACL,
+// for a label ACE of a type it does not know). An existing mutex is opened
+// whatever the descriptor says, as there.
+void SetPreVistaWindows(bool pre_vista, DWORD label_refused_with = ERROR_PRIVILEGE_NOT_HELD);
 
 // This process's integrity level. Below a mutex's label, the double refuses
 // it SYNCHRONIZE | MUTEX_MODIFY_STATE, as the label's no-write-up policy

@@ -402,10 +402,22 @@ TEST_F(PortLockTest, AnotherScanOnThePortIsWaitedForWithinABound) {
        0,
        {create, open, create_local, "WaitForSingleObject " + local + " 20000"},
        {"ReleaseMutex " + local, "CloseHandle " + local}},
-      // Windows XP refuses a new mutex a label without a privilege: the
-      // same mutex is made without it, and taken.
+      // Windows XP refuses a new mutex a label, for want of a privilege or
+      // as an ACE of a type it does not know (ERROR_INVALID_ACL, 1336;
+      // ERROR_INVALID_SECURITY_DESCR, 1338): the same mutex is made
+      // without it, and taken.
       {"Windows XP, free",
        [] { fake::SetPreVistaWindows(true); },
+       0,
+       {create, create, wait},
+       {release, close}},
+      {"Windows XP that knows no label ACE",
+       [] { fake::SetPreVistaWindows(true, 1336); },
+       0,
+       {create, create, wait},
+       {release, close}},
+      {"Windows XP that calls the descriptor invalid",
+       [] { fake::SetPreVistaWindows(true, 1338); },
        0,
        {create, create, wait},
        {release, close}},
