@@ -591,6 +591,13 @@ void SetCoarseTickCount(bool coarse) {
   world.coarse_tick_count = coarse;
 }
 
+int OpenProcessHandles() {
+  Guard g(world.lock);
+  int open = 0;
+  for (const ProcessHandle& h : world.process_handles) open += h.open ? 1 : 0;
+  return open;
+}
+
 void SetPreVistaWindows(bool pre_vista, DWORD label_refused_with) {
   Guard g(world.lock);
   world.pre_vista = pre_vista;
@@ -1583,9 +1590,15 @@ DWORD WINAPI GetCurrentProcessId() {
   return fake::kOwnProcessId;
 }
 
-HANDLE WINAPI OpenProcess(DWORD /*access*/, BOOL /*inherit*/, DWORD process_id) {
+HANDLE WINAPI OpenProcess(DWORD access, BOOL /*inherit*/, DWORD process_id) {
   ReturnGate gate;
   Guard g(world.lock);
+  // PROCESS_QUERY_LIMITED_INFORMATION, which Windows before Vista refuses
+  // as an access it does not know.
+  if (world.pre_vista && (access & 0x1000) != 0) {
+    last_error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
   for (const fake::Process& process : world.processes) {
     if (process.id != process_id) continue;
     world.process_handles.push_back({process_id, true});

@@ -135,7 +135,11 @@ std::string LastMutexDescriptor();
 // ERROR_PRIVILEGE_NOT_HELD, or with the error given (ERROR_INVALID_ACL,
 // for a label ACE of a type it does not know). An existing mutex is opened
 // whatever the descriptor says, as there.
+// Also: OpenProcess refuses PROCESS_QUERY_LIMITED_INFORMATION, which
+// Windows before Vista does not know, with ERROR_ACCESS_DENIED.
 void SetPreVistaWindows(bool pre_vista, DWORD label_refused_with = ERROR_PRIVILEGE_NOT_HELD);
+// Handles OpenProcess gave out and CloseHandle has not closed.
+int OpenProcessHandles();
 
 // This process's integrity level. Below a mutex's label, the double refuses
 // it SYNCHRONIZE | MUTEX_MODIFY_STATE, as the label's no-write-up policy

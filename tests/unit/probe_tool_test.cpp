@@ -621,7 +621,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "No running program has a Tavrin.dll loaded: a program started now that loads one\n"
        "gets a scan of its own.\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 0, "
-       "\"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": false}"},
+       "\"not_looked_into_64_bit\": 0, \"not_looked_into_changing\": 0, \"ended\": [], \"wow64\": "
+       "false}"},
       {"two programs, one of them unreadable",
        {{12, "app.exe", {"C:\\Apps\\app.exe", "C:\\Apps\\TAVRIN.DLL"}},
         {13, "service.exe", {}, ERROR_ACCESS_DENIED},
@@ -634,7 +635,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "{\"loaded_copies\": [{\"program\": \"app.exe\", \"process_id\": 12, \"dll\": "
        "\"C:\\\\Apps\\\\TAVRIN.DLL\"}, {\"program\": \"tool.exe\", \"process_id\": 14, \"dll\": "
        "\"D:\\\\Tools\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
-       "\"not_looked_into\": 1, \"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": false}"},
+       "\"not_looked_into\": 1, \"not_looked_into_64_bit\": 0, \"not_looked_into_changing\": 0, "
+       "\"ended\": [], \"wow64\": false}"},
       {"a 32-bit probe on 64-bit Windows",
        {{20, "x64app.exe", {}, ERROR_PARTIAL_COPY, -1, true},
         {21, "x64too.exe", {}, ERROR_PARTIAL_COPY, -1, true}},
@@ -646,7 +648,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
        "programs. A 64-bit program's Tavrin.dll matters only to 64-bit programs; the 64-bit\n"
        "tavrin-probe and Port Check, in the win64 zip, can look into them.\n",
        "{\"loaded_copies\": [], \"error\": null, \"error_text\": null, \"not_looked_into\": 2, "
-       "\"not_looked_into_64_bit\": 2, \"ended\": [], \"wow64\": true}"},
+       "\"not_looked_into_64_bit\": 2, \"not_looked_into_changing\": 0, \"ended\": [], \"wow64\": "
+       "true}"},
       {"a 32-bit probe on 64-bit Windows, with a 32-bit holder",
        {{20, "x64app.exe", {}, ERROR_ACCESS_DENIED, -1, true},
         {22, "app32.exe", {"C:\\App\\Tavrin.dll"}},
@@ -661,7 +664,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
            "(1 other running program was not looked into, for lack of access.)\n",
        "{\"loaded_copies\": [{\"program\": \"app32.exe\", \"process_id\": 22, \"dll\": "
        "\"C:\\\\App\\\\Tavrin.dll\"}], \"error\": null, \"error_text\": null, "
-       "\"not_looked_into\": 2, \"not_looked_into_64_bit\": 1, \"ended\": [], \"wow64\": true}"},
+       "\"not_looked_into\": 2, \"not_looked_into_64_bit\": 1, \"not_looked_into_changing\": 0, "
+       "\"ended\": [], \"wow64\": true}"},
   };
   for (const CopiesCase& c : cases) {
     SetUp();
@@ -673,6 +677,8 @@ TEST_F(ProbeToolTest, NamesTheRunningProgramsThatHaveATavrinDllLoaded) {
     const std::vector<std::string> lines = Lines(json.out);
     ASSERT_EQ(lines.size(), 3u) << c.name;
     EXPECT_EQ(lines[2], c.json) << c.name;
+    // Each process opened to ask what it is was closed again.
+    EXPECT_EQ(fake::OpenProcessHandles(), 0) << c.name;
   }
   const std::vector<std::string> calls = fake::Calls();
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
@@ -693,15 +699,49 @@ TEST_F(ProbeToolTest, ProcessListThatCannotBeReadIsSaidSoNotShownEmpty) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2],
             "{\"loaded_copies\": null, \"error\": 5, \"error_text\": \"system message 5\", "
-            "\"not_looked_into\": 0, \"not_looked_into_64_bit\": 0, \"ended\": [], \"wow64\": "
+            "\"not_looked_into\": 0, \"not_looked_into_64_bit\": 0, \"not_looked_into_changing\": "
+            "0, \"ended\": [], \"wow64\": "
             "false}");
-  // A list that could not be had once is asked for once more.
+  // A list that changed while it was read is asked for again, a few times.
   SetUp();
   fake::SetProcesses({{1200, "app.exe", {"C:\\app\\Tavrin.dll"}}});
-  fake::FailProcessSnapshot(ERROR_BAD_LENGTH, 1);
+  fake::FailProcessSnapshot(ERROR_BAD_LENGTH, 4);
   const Outcome again = Probe({"--port", "1"});
   EXPECT_NE(again.out.find("  app.exe (process 1200): C:\\app\\Tavrin.dll\n"), std::string::npos)
       << again.out;
+}
+
+// A program whose module list changes at every read (one starting up) is
+// asked again a few times, and then named as such, not as refused.
+TEST_F(ProbeToolTest, ModulesThatKeepChangingAreAskedAgainThenNamedAsSuch) {
+  fake::SetProcesses({{30, "starting.exe", {"C:\\S\\Tavrin.dll"}, ERROR_BAD_LENGTH, 4},
+                      {31, "busy.exe", {}, ERROR_BAD_LENGTH, -1}});
+  const Outcome text = Probe({"--port", "1"});
+  EXPECT_NE(text.out.find("  starting.exe (process 30): C:\\S\\Tavrin.dll\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("(1 running program was not looked into: its modules kept changing "
+                          "while they were read;\nrun the probe again once it has started.)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("for lack of access"), std::string::npos) << text.out;
+  const Outcome json = Probe({"--json", "--port", "1"});
+  EXPECT_NE(json.out.find("\"not_looked_into\": 1, \"not_looked_into_64_bit\": 0, "
+                          "\"not_looked_into_changing\": 1"),
+            std::string::npos)
+      << json.out;
+}
+
+// A 32-bit probe on 64-bit Windows XP: the access that Vista added is
+// unknown there, and the older one tells the 64-bit programs all the same.
+TEST_F(ProbeToolTest, OnWindowsXpThe64BitProgramsAreToldWithTheOlderAccess) {
+  fake::SetPreVistaWindows(true);
+  fake::SetWow64(true);
+  fake::SetProcesses({{20, "x64app.exe", {}, ERROR_PARTIAL_COPY, -1, true}});
+  const Outcome json = Probe({"--json", "--port", "1"});
+  EXPECT_NE(json.out.find("\"not_looked_into\": 1, \"not_looked_into_64_bit\": 1"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(fake::OpenProcessHandles(), 0);
 }
 
 TEST_F(ProbeToolTest, LookupJsonGivesOffsetsFromZeroAndNullOnlyForNone) {

@@ -16,18 +16,23 @@ bool IsTavrinDll(const char* module) {
   return *module == '\0' && *expected == '\0';
 }
 
-// A snapshot, taken once more after ERROR_BAD_LENGTH: Windows answers that
-// when the process's module list changed while it was read, and says to
-// try again.
+// Windows answers ERROR_BAD_LENGTH when the list changed while it was read
+// (a program loading its modules at start-up), and says to try again.
+constexpr int kSnapshotAttempts = 5;
+
+// A snapshot, taken again while Windows answers ERROR_BAD_LENGTH, a few
+// times.
 HANDLE TakeSnapshot(DWORD flags, DWORD process_id) {
   HANDLE snapshot = os::CreateToolhelp32Snapshot(flags, process_id);
-  if (snapshot == INVALID_HANDLE_VALUE && os::GetLastError() == ERROR_BAD_LENGTH) {
+  for (int attempt = 1; attempt < kSnapshotAttempts && snapshot == INVALID_HANDLE_VALUE &&
+                        os::GetLastError() == ERROR_BAD_LENGTH;
+       ++attempt) {
     snapshot = os::CreateToolhelp32Snapshot(flags, process_id);
   }
   return snapshot;
 }
 
-enum class LookedInto { kYes, kRefused, kSixtyFourBit, kEnded };
+enum class LookedInto { kYes, kRefused, kSixtyFourBit, kEnded, kKeptChanging };
 
 // Whether a process is a 64-bit one, asked by a 32-bit probe on 64-bit
 // Windows, where every 32-bit process runs under WOW64.
@@ -51,7 +56,10 @@ bool IsSixtyFourBit(DWORD process_id) {
 LookedInto AddCopiesOf(const PROCESSENTRY32& process, bool wow64, std::vector<LoadedCopy>* copies) {
   HANDLE modules = TakeSnapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
   if (modules == INVALID_HANDLE_VALUE) {
-    if (os::GetLastError() == ERROR_INVALID_PARAMETER) return LookedInto::kEnded;
+    const DWORD error = os::GetLastError();
+    if (error == ERROR_INVALID_PARAMETER) return LookedInto::kEnded;
+    // Not a refusal: its modules were still changing at every attempt.
+    if (error == ERROR_BAD_LENGTH) return LookedInto::kKeptChanging;
     // Windows answers ERROR_PARTIAL_COPY for a 64-bit process's modules,
     // Wine another error: the process itself says what it is.
     return wow64 && IsSixtyFourBit(process.th32ProcessID) ? LookedInto::kSixtyFourBit
@@ -101,6 +109,10 @@ LoadedCopies FindLoadedCopies() {
       case LookedInto::kEnded:
         found.ended.push_back({process.szExeFile, process.th32ProcessID, ""});
         break;
+      case LookedInto::kKeptChanging:
+        ++found.not_looked_into;
+        ++found.kept_changing;
+        break;
     }
   }
   os::CloseHandle(processes);
@@ -143,7 +155,15 @@ std::string LoadedCopiesText(const LoadedCopies& found) {
         "programs. A 64-bit program's Tavrin.dll matters only to 64-bit programs; the 64-bit\n"
         "tavrin-probe and Port Check, in the win64 zip, can look into them.\n";
   }
-  const int out_of_reach = found.not_looked_into - found.sixty_four_bit;
+  if (found.kept_changing > 0) {
+    out += '(';
+    out += std::to_string(found.kept_changing);
+    out += found.kept_changing == 1 ? " running program was" : " running programs were";
+    out +=
+        " not looked into: its modules kept changing while they were read;\n"
+        "run the probe again once it has started.)\n";
+  }
+  const int out_of_reach = found.not_looked_into - found.sixty_four_bit - found.kept_changing;
   if (out_of_reach > 0) {
     // Appended piece by piece: GCC 12 misreads "(" + std::string as an
     // overlapping copy (-Wrestrict).
@@ -181,7 +201,9 @@ std::string LoadedCopiesJson(const LoadedCopies& found) {
     out += "], \"error\": null, \"error_text\": null";
   }
   out += ", \"not_looked_into\": " + std::to_string(found.not_looked_into) +
-         ", \"not_looked_into_64_bit\": " + std::to_string(found.sixty_four_bit) + ", \"ended\": [";
+         ", \"not_looked_into_64_bit\": " + std::to_string(found.sixty_four_bit) +
+         ", \"not_looked_into_changing\": " + std::to_string(found.kept_changing) +
+         ", \"ended\": [";
   for (std::size_t i = 0; i < found.ended.size(); ++i) {
     out += (i ? ", " : "") + std::string("{\"program\": ") + JsonString(found.ended[i].program) +
            ", \"process_id\": " + std::to_string(found.ended[i].process_id) + "}";

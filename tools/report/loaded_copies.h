@@ -23,6 +23,8 @@ struct LoadedCopies {
   // Of those, the 64-bit ones a 32-bit probe cannot see into (wow64 only):
   // their copies matter only to 64-bit programs.
   int sixty_four_bit = 0;
+  // And those whose module list changed at every attempt to read it.
+  int kept_changing = 0;
   // Processes that ended between the list and the look into them.
   std::vector<LoadedCopy> ended;  // their program and process id
   bool wow64 = false;             // a 32-bit probe on 64-bit Windows
