@@ -70,6 +70,15 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
       // A result code in the wrong case is no other kind of device.
       {"ok in lower case", {"\r\nok\r\n"}, FailureCause::kNoOkEnding, ""},
       {"an identity without OK", {ok, ok, "\r\nACME56K\r\n"}, FailureCause::kNoOkEnding, ""},
+      // Result codes run from 0 to two digits; three digits are no code.
+      {"a two-digit numeric code", {"12\r"}, FailureCause::kNumericResults, ""},
+      {"three digits", {"123\r"}, FailureCause::kNotAModem, ""},
+      // Echo alone after a real answer is a modem, not a loop-back plug:
+      // every exchange counts, not the last one alone.
+      {"OK to AT, then only the echo of AT&F2",
+       {"AT\r" + ok, "AT&F2\r"},
+       FailureCause::kNoOkEnding,
+       ""},
   };
   for (const CauseCase& c : cases) {
     const report::FailureFacts facts = report::FailureOf(Dialogue(c.replies));

@@ -3,6 +3,7 @@
 #include "tools/probe/probe_tool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1159,6 +1160,38 @@ TEST_F(ProbeToolTest, StderrThatCannotBeWrittenLeavesTheStatus) {
       EXPECT_NE(report.find("COM2"), std::string::npos) << c.arguments[2];
     }
   }
+}
+
+// Each port's lines reach stdout as soon as the port is done, not at the
+// end: a pipe read by another program shows them as they come, and a
+// process ended mid-scan (Ctrl+C, a kill) has given out what it had.
+TEST_F(ProbeToolTest, EachPortReachesStdoutAsSoonAsItIsDone) {
+  fake::Attach(2, fake::Modem("ABC123"));
+  fake::Attach(3, fake::Modem("DEF456"));
+  fake::ExitProcessAt("CreateFileA COM3");
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  // Fully buffered, as a pipe or a file is: only a flush hands it on.
+  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  Capture err;
+  char program[] = "tavrin-probe";
+  char* argv[] = {program, nullptr};
+  bool ended = false;
+  try {
+    probe_tool::RunProbe(1, argv, out, err.file());
+  } catch (const fake::ProcessExit&) {
+    ended = true;
+  }
+  ASSERT_TRUE(ended);
+  // What the file holds, read beneath the stream's buffer.
+  std::string handed_on(1 << 16, '\0');
+  const ssize_t length = pread(fileno(out), handed_on.data(), handed_on.size(), 0);
+  ASSERT_GE(length, 0);
+  handed_on.resize(static_cast<std::size_t>(length));
+  EXPECT_NE(handed_on.find("COM2"), std::string::npos) << handed_on;
+  EXPECT_NE(handed_on.find("ABC123"), std::string::npos) << handed_on;
+  EXPECT_EQ(handed_on.find("DEF456"), std::string::npos) << handed_on;
+  std::fclose(out);
 }
 
 struct EscapeCase {
