@@ -157,6 +157,11 @@ add_test(NAME dll_contract
     ${CMAKE_SIZEOF_VOID_P} ${PROJECT_VERSION} 3:FindComDevice 4:Init)
 # The quick tier of scripts/test.sh runs this one alone (ctest -L contract).
 set_tests_properties(dll_contract PROPERTIES LABELS contract)
+# The tools start on every Windows the build targets, XP before SP2 among
+# them, which lacks IsWow64Process: they look it up, never import it.
+add_test(NAME tools_imports
+  COMMAND bash -c "! ${TAVRIN_MINGW_TRIPLE}-objdump -p \"$0\" \"$1\" | grep -w IsWow64Process"
+    $<TARGET_FILE:tavrin-probe> $<TARGET_FILE:tavrin-check>)
 set(TAVRIN_KIT_ENV ${CMAKE_COMMAND} -E env TAVRIN_MINGW_TRIPLE=${TAVRIN_MINGW_TRIPLE}
   TAVRIN_ARCH=${TAVRIN_ARCH} TAVRIN_MSVC_TARGET=${TAVRIN_MSVC_TARGET}
   TAVRIN_TOOLCHAIN=${CMAKE_TOOLCHAIN_FILE})

@@ -57,6 +57,27 @@ Result Traced(Call call, const char* name, Invoke invoke, Arguments... arguments
 namespace os {
 TAVRIN_WINDOWS_CALLS(TAVRIN_FORWARD)
 TAVRIN_TOOL_WINDOWS_CALLS(TAVRIN_FORWARD_UNTRACED)
+
+// The tools' one call that not every Windows they start on has: kernel32
+// exports IsWow64Process from XP SP2 on, so it is looked up when called,
+// not imported. Where it is missing no process runs under WOW64: FALSE,
+// with ERROR_PROC_NOT_FOUND.
+inline BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
+#if defined(_WIN32)
+  using Call = BOOL(WINAPI*)(HANDLE, BOOL*);
+  const HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+  const auto call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(
+      kernel32 == nullptr ? nullptr : ::GetProcAddress(kernel32, "IsWow64Process")));
+  if (call == nullptr) {
+    *wow64 = FALSE;
+    ::SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return call(process, wow64);
+#else
+  return win::IsWow64Process(process, wow64);
+#endif
+}
 }  // namespace os
 
 #undef TAVRIN_FORWARD

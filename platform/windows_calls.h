@@ -79,7 +79,6 @@
   X(BOOL, Module32Next, (HANDLE snapshot, MODULEENTRY32 * entry), (snapshot, entry))           \
   X(HANDLE, GetCurrentProcess, (), ())                                                         \
   X(DWORD, GetCurrentProcessId, (), ())                                                        \
-  X(BOOL, IsWow64Process, (HANDLE process, BOOL * wow64), (process, wow64))                    \
   X(BOOL, TerminateThread, (HANDLE thread, DWORD exit_code), (thread, exit_code))              \
   X(DWORD, SleepEx, (DWORD milliseconds, BOOL alertable), (milliseconds, alertable))           \
   X(HANDLE, OpenProcess, (DWORD access, BOOL inherit, DWORD process_id),                       \

@@ -205,8 +205,9 @@ struct MODULEENTRY32 {
   char szExePath[MAX_PATH];
 };
 
-// The functions the test double implements: exactly those of the lists in
-// windows_calls.h, declared from them.
+// The functions the test double implements: those of the lists in
+// windows_calls.h, declared from them, and the one call looked up at run
+// time.
 #include "platform/windows_calls.h"
 
 // FreeLibraryAndExitThread never returns on Windows; the double records the
@@ -215,5 +216,7 @@ namespace win {
 #define TAVRIN_DECLARE(ret, name, params, args) ret WINAPI name params;
 TAVRIN_WINDOWS_CALLS(TAVRIN_DECLARE)
 TAVRIN_TOOL_WINDOWS_CALLS(TAVRIN_DECLARE)
+// Looked up at run time on Windows (windows_api.h), declared here alone.
+BOOL WINAPI IsWow64Process(HANDLE process, BOOL* wow64);
 #undef TAVRIN_DECLARE
 }  // namespace win

@@ -2,6 +2,7 @@
 // Windows tools alone (the host tests give the header its facts).
 #include <windows.h>
 
+#include "platform/windows_api.h"
 #include "tavrin_build.h"
 #include "tools/report/support_header.h"
 
@@ -40,7 +41,8 @@ SupportInfo GatherSupportInfo(const char* tool, const char* program) {
   info.program_bits = sizeof(void*) * 8;
   BOOL wow64 = FALSE;
   info.windows_bits =
-      info.program_bits == 64 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? 64 : 32;
+      info.program_bits == 64 || (os::IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? 64
+                                                                                            : 32;
   info.command_line = GetCommandLineA();
   return info;
 }
