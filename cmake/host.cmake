@@ -29,7 +29,8 @@ gtest_discover_tests(unit_tests)
 # <windows.h>), and of Tavrin Port Check.
 add_executable(tool_tests tests/unit/find_tool_test.cpp tools/tavrin_find.c
   tests/unit/check_arguments_test.cpp tools/check/check_arguments.cpp
-  tests/unit/report_file_test.cpp tools/check/report_file.cpp)
+  tests/unit/report_file_test.cpp tools/check/report_file.cpp
+  tests/unit/port_change_test.cpp tools/check/port_change.cpp)
 set_source_files_properties(tools/tavrin_find.c PROPERTIES LANGUAGE CXX
   COMPILE_DEFINITIONS main=TavrinFindMain
   INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/tests/tool_host)

@@ -57,10 +57,15 @@ xdotool windowfocus "$id" 2>/dev/null || true
 sleep 0.5
 xdotool windowsize "$id" 1200 1000
 sleep 1.5
-# A port comes while the window is idle: the status line says which, and
-# the focus goes to Probe again (the window does not probe by itself).
+# A port comes while the window is idle: the status line says which (the
+# window does not probe by itself). The focus, in the name box after Alt+N,
+# stays there, so that Enter still looks up and never starts a probe; from
+# the list it goes to Probe again.
 (cd "$E2E_WORK/bin" && wine check_reader.exe --device-change arrival COM7) \
   >"$E2E_WORK/arrival.raw" 2>/dev/null || e2e_fail "check_reader --device-change exited with $?"
+(cd "$E2E_WORK/bin" && wine check_reader.exe --device-change arrival COM8 list) \
+  >"$E2E_WORK/arrival-list.raw" 2>/dev/null ||
+  e2e_fail "check_reader --device-change ... list exited with $?"
 xdotool windowfocus "$id" 2>/dev/null || true
 sleep 0.5
 keys shift+Tab shift+Tab Escape
@@ -86,7 +91,10 @@ e2e_expect_line '^closed 1$' "$watch"
 tr -d '\r' <"$E2E_WORK/arrival.raw" | iconv -f latin1 -t utf-8 >"$E2E_WORK/arrival"
 e2e_expect_line '^status COM7 ist eben hinzugekommen: Klicken Sie auf .Erneut prüfen., um ihn zu prüfen\.$' \
   "$E2E_WORK/arrival"
-e2e_expect_line '^focus 109$' "$E2E_WORK/arrival"
+e2e_expect_line '^focus 105$' "$E2E_WORK/arrival"
+tr -d '\r' <"$E2E_WORK/arrival-list.raw" | iconv -f latin1 -t utf-8 >"$E2E_WORK/arrival-list"
+e2e_expect_line '^status COM8 ist eben hinzugekommen' "$E2E_WORK/arrival-list"
+e2e_expect_line '^focus 109$' "$E2E_WORK/arrival-list"
 [ "$(grep -c 'rx 7 ' "$E2E_WORK/sim.log")" = 0 ] || e2e_fail "the window probed COM7 by itself"
 # Every Status label whole in its column, German at 144 DPI.
 while read -r _ row fits wants has; do
@@ -120,6 +128,20 @@ read -r _ d_left d_top d_right d_bottom < <(grep '^window ' "$E2E_WORK/dpi")
 read -r _ dpi_width dpi_height < <(grep '^list ' "$E2E_WORK/dpi")
 [ "$dpi_width" -lt "$width_before" ] && [ "$dpi_height" -lt "$height_before" ] ||
   e2e_fail "after the DPI change the list is ${dpi_width}x$dpi_height, before ${width_before}x$height_before"
+
+# A port goes while a probe runs: the status line stays the probe's, and
+# the change is told once the probe has ended.
+(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) >/dev/null 2>&1 &
+check=$!
+(cd "$E2E_WORK/bin" && wine check_reader.exe --device-change removal COM7 during) \
+  >"$E2E_WORK/during.raw" 2>/dev/null || e2e_fail "check_reader --device-change ... during exited with $?"
+(cd "$E2E_WORK/bin" && wine check_reader.exe --close-during '') >/dev/null 2>&1 || true
+e2e_expect_gone "$check" tavrin-check "closing"
+wait "$check" 2>/dev/null || true
+tr -d '\r' <"$E2E_WORK/during.raw" | iconv -f latin1 -t utf-8 >"$E2E_WORK/during"
+! grep -q '^status_during COM7' "$E2E_WORK/during" ||
+  e2e_fail "the change took the probe's status line: $(grep '^status_during' "$E2E_WORK/during")"
+e2e_expect_line '^status COM7 ist eben weggefallen' "$E2E_WORK/during"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

@@ -45,12 +45,15 @@
  * own; prints "suggested L T R B", then "window L T R B" and "list WIDTH
  * HEIGHT" once the window has followed.
  *
- *   check_reader --device-change arrival|removal PORT
+ *   check_reader --device-change arrival|removal PORT [during|list]
  *
  * Waits for the probe to end, tells the window, as Windows does, that the
  * port PORT ("COM7") came or went (WM_DEVICECHANGE with a DEV_BROADCAST_PORT,
  * which the system writes into the window's process), then prints the
- * status line and the control with the keyboard focus ("focus ID").
+ * status line and the control with the keyboard focus ("focus ID"). With
+ * "during" the change comes while the probe runs, and the status line is
+ * printed then ("status_during TEXT") and once the probe has ended; with
+ * "list" the focus is put in the port list first.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -355,7 +358,7 @@ static int DpiChange(int dpi) {
   return 0;
 }
 
-static int DeviceChange(const char* change, const char* port) {
+static int DeviceChange(const char* change, const char* port, const char* when) {
   /* DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE and DBT_DEVTYP_PORT, with
      the record as Windows lays it out: its header, then the name. For
      these events (0x8000 set) the system copies the record into the
@@ -372,13 +375,27 @@ static int DeviceChange(const char* change, const char* port) {
     printf("no_window\n");
     return 1;
   }
-  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  if (strcmp(when, "during") == 0) {
+    /* The controls exist, and the probe has begun. */
+    for (tries = 0; tries < 200 && GetDlgItem(window, IDC_PROGRESS) == NULL; ++tries) Sleep(50);
+  } else {
+    for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  }
+  if (strcmp(when, "list") == 0) {
+    SendMessageW(window, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(window, IDC_PORTS), TRUE);
+    Sleep(200);
+  }
   memset(&broadcast, 0, sizeof broadcast);
   broadcast.device_type = 3;
   MultiByteToWideChar(CP_ACP, 0, port, -1, broadcast.name, 16);
   broadcast.size = (DWORD)(3 * sizeof(DWORD) + (wcslen(broadcast.name) + 1) * sizeof(wchar_t));
   SendMessageW(window, WM_DEVICECHANGE, event, (LPARAM)&broadcast);
   Sleep(300);
+  if (strcmp(when, "during") == 0) {
+    PrintText("status_during", GetDlgItem(window, IDC_STATUS));
+    for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+    Sleep(300);
+  }
   PrintText("status", GetDlgItem(window, IDC_STATUS));
   gui.cbSize = sizeof gui;
   if (GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &gui)) {
@@ -397,7 +414,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--end-session-of") == 0) return EndSessionOf(argv[2]);
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
-  if (argc == 4 && strcmp(argv[1], "--device-change") == 0) return DeviceChange(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "--device-change") == 0) {
+    return DeviceChange(argv[2], argv[3], argc == 5 ? argv[4] : "");
+  }
   if (argc < 4) return 2;
   window = WaitForWindow();
   if (window == NULL) {

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <dbt.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "tools/check/check_words.h"
 #include "tools/check/check_worker.h"
 #include "tools/check/dialog_font.h"
+#include "tools/check/port_change.h"
 #include "tools/check/resource.h"
 #include "tools/exit_status.h"
 #include "tools/report/support_header.h"
@@ -47,6 +47,9 @@ struct Window {
   RECT suggested = {};  // for the window by the last DPI change
   CheckOptions options;
   bool probing = false;
+  // The last port that came or went while a probe ran, told at its end.
+  bool port_changed_during_probe = false;
+  PortChange port_change_during_probe;
   bool closing = false;  // close asked during a probe: ends after this port
   int current_port = 0;  // being probed
   DWORD started_ms = 0;
@@ -317,6 +320,17 @@ void OnPortDone(report::PortReport* report) {
   delete report;
 }
 
+// Says which port came or went, and offers Probe again: the focus goes to
+// it, unless it is in the name box, where Enter means Find and must never
+// start a probe instead.
+void TellPortChange(const PortChange& change) {
+  ShowNotice(Format(change.arrived ? IDS_PORT_ARRIVED : IDS_PORT_REMOVED, {Words(change.port)}));
+  if (GetFocus() == window.name) return;
+  // The dialog manager's way, so that the default button follows.
+  SendMessageW(window.self, WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(GetDlgItem(window.self, IDC_AGAIN)), TRUE);
+}
+
 void OnProbeDone(report::ProbeRun* run) {
   window.run = *run;
   window.have_run = true;
@@ -335,6 +349,12 @@ void OnProbeDone(report::ProbeRun* run) {
   window.done_line = check_words::DoneLine(window.run, SecondsSinceStart());
   SetText(window.status, window.done_line);
   EnableForProbe(false);
+  // Told now that the status line is free; a failed save, below, matters
+  // more and is told last.
+  if (window.port_changed_during_probe) {
+    window.port_changed_during_probe = false;
+    TellPortChange(window.port_change_during_probe);
+  }
   if (!window.options.save_to.empty()) {
     const DWORD error = WriteUtf8File(window.options.save_to, WholeReport());
     if (error != 0) {
@@ -434,20 +454,22 @@ void AfterDpiChange() {
   Relayout();
 }
 
-// A port came or went, as Windows tells every top-level window: while idle,
-// the status line says which, and the focus goes to Probe again. The window
+// A port came or went, as Windows tells every top-level window. The window
 // does not probe by itself: the user may be plugging in more than one.
+// During a probe the status line is the probe's: the change is told once
+// the probe has ended.
 void OnDeviceChange(WPARAM event, LPARAM data) {
-  if (window.probing || data == 0) return;
-  if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
-  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
-  if (header->dbch_devicetype != DBT_DEVTYP_PORT) return;
-  const auto* port = reinterpret_cast<const DEV_BROADCAST_PORT_W*>(data);
-  ShowNotice(Format(event == DBT_DEVICEARRIVAL ? IDS_PORT_ARRIVED : IDS_PORT_REMOVED,
-                    {Words(port->dbcp_name)}));
-  // The dialog manager's way, so that the default button follows.
-  SendMessageW(window.self, WM_NEXTDLGCTL,
-               reinterpret_cast<WPARAM>(GetDlgItem(window.self, IDC_AGAIN)), TRUE);
+  PortChange change;
+  if (!ReadPortChange(static_cast<unsigned long>(event), reinterpret_cast<const void*>(data),
+                      &change)) {
+    return;
+  }
+  if (window.probing) {
+    window.port_change_during_probe = change;
+    window.port_changed_during_probe = true;
+    return;
+  }
+  TellPortChange(change);
 }
 
 void Close() {
