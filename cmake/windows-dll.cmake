@@ -18,7 +18,11 @@ endif()
 set(TAVRIN_DEF ${CMAKE_CURRENT_BINARY_DIR}/Tavrin.def)
 configure_file(lifecycle/Tavrin.def.in ${TAVRIN_DEF} @ONLY)
 set(TAVRIN_RC_FILETYPE VFT_DLL)
-set(TAVRIN_RC_DESCRIPTION "Tavrin: finds the COM port of a modem-type device")
+# Both DLLs share one name: once copied out of bin/, the description is what
+# tells them apart in Explorer.
+math(EXPR TAVRIN_DLL_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+set(TAVRIN_RC_DESCRIPTION
+  "Tavrin: finds the COM port of a modem-type device (${TAVRIN_DLL_BITS}-bit)")
 set(TAVRIN_RC_NAME Tavrin)
 set(TAVRIN_RC_FILENAME Tavrin.dll)
 configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)

@@ -51,6 +51,13 @@ if grep '^strings ' <<<"$resources" | grep -v ' 1031)' | grep -q . ||
 fi
 
 check_consumer "$prefix" "$work/consumer"
+# Where a package manager puts the config: share/tavrin.
+shared=$work/share-prefix
+cp -r "$prefix" "$shared"
+mkdir -p "$shared/share"
+mv "$shared/lib/cmake/Tavrin" "$shared/share/tavrin"
+rmdir "$shared/lib/cmake"
+check_consumer "$shared" "$work/consumer-share"
 expect_imports "$prefix/bin/tavrin-find.exe" "FindComDevice Init "
 
 # A consumer of the other architecture fails at configure time, told why.

@@ -76,6 +76,10 @@ for key in FileVersion ProductVersion ProductName FileDescription; do
   grep -qx "$key" <<<"$version_strings" || fail "version resource lacks $key"
 done
 grep -qx 'Tavrin' <<<"$version_strings" || fail "version resource lacks the product name"
+# Both DLLs are Tavrin.dll: the description says which one this is.
+description=$(grep -A1 -x FileDescription <<<"$version_strings" | sed -n 2p)
+[[ "$description" == *" ($((pointer_bytes * 8))-bit)" ]] ||
+  fail "FileDescription is '$description', expected it to end in ($((pointer_bytes * 8))-bit)"
 file_version=$(grep -A1 -x FileVersion <<<"$version_strings" | sed -n 2p)
 [ "$file_version" = "$version" ] || fail "FileVersion is '$file_version', expected '$version'"
 # The product version names the build too: the commit, or that it is not known.
