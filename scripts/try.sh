@@ -128,7 +128,11 @@ fi
 awk '{ printf "try.sh: COM%s is simulated on %s\n", $1, $2 }' "$run/ports" >&2
 
 status=0
-WINEPATH=${dll_folder:+$(winepath -w "$dll_folder")} wine "$@" || status=$?
+# Wine's loader says why a program could not start (err:module), on its
+# stderr, which is kept to tell the user in words.
+WINEDEBUG=-all,err+module WINEPATH=${dll_folder:+$(winepath -w "$dll_folder")} wine "$@" \
+  2> >(tee "$run/program.err" >&2) || status=$?
+tee_pid=$!
 if ! problem=$(links_are_simulated); then
   echo "try.sh: WARNING: during the run Wine laid out a link to a real device: $problem" >&2
   status=1
@@ -136,6 +140,13 @@ fi
 
 finish
 trap - EXIT
+# Wine's own processes hold the program's stderr until the wineserver has
+# gone: only then is the copy whole.
+wait "$tee_pid" 2>/dev/null || true
+if grep -q 'Tavrin\.dll (which is needed by' "$run/program.err" 2>/dev/null; then
+  echo "try.sh: Tavrin.dll could not be loaded: missing, or not the program's architecture" \
+    "(this run is $arch: give the program the $arch Tavrin.dll, beside it or with --dll FOLDER)" >&2
+fi
 # What each port was sent, and what it was left at.
 awk '$1 == "rx" { sent[$2] = sent[$2] " " $5 }
      $1 == "final" { final[$2] = $3 " " $4 " " $5 }

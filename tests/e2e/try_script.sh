@@ -45,6 +45,19 @@ status=0
 try bad --bogus || status=$?
 [ "$status" = 2 ] || e2e_fail "try.sh --bogus exited with $status"
 e2e_expect_line '^usage: bash scripts/try.sh' "$work/bad.err"
+# Without its Tavrin.dll, or with one it cannot load, the program cannot
+# start: Wine's loader says so, and so does try.sh, in words.
+mkdir -p "$work/not-a-dll"
+echo "not a DLL" >"$work/not-a-dll/Tavrin.dll"
+for case in missing:"$work/program" unloadable:"$work/not-a-dll"; do
+  name=${case%%:*}
+  status=0
+  try "$name" --dll "${case#*:}" --port 3=modem:ACME56K -- tavrin-find.exe ACME56K || status=$?
+  [ "$status" != 0 ] || e2e_fail "tavrin-find without a usable Tavrin.dll ($name) exited with 0"
+  e2e_expect_line "^try.sh: Tavrin.dll could not be loaded: missing, or not the program's architecture" \
+    "$work/$name.err"
+  e2e_expect_line 'err:module:.*Tavrin\.dll' "$work/$name.err"
+done
 # Wine had no other COM port: every COM link of every run led to the
 # simulator.
 for links in "$work"/try/*/run.*/links; do
