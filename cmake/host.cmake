@@ -56,6 +56,9 @@ target_compile_options(probe_tool_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(probe_tool_tests PRIVATE tavrin_report_traced GTest::gtest_main)
 gtest_discover_tests(probe_tool_tests)
 add_test(NAME clang_format COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check_format.sh)
+# Every relative link of the README and the pages under docs/.
+add_test(NAME doc_links COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/docs/check_links.py
+  ${PROJECT_SOURCE_DIR})
 # Which commit a build names: a clone, an edited tree, an archive inside
 # another repository, a plain copy; and release.sh's refusals.
 add_test(NAME build_id COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build_id/check_build_id.sh

@@ -25,6 +25,9 @@ for file in LICENSE CHANGELOG.md docs/other-languages.md bindings/Tavrin.cs bind
 done
 cmp -s "$folder/README.md" "$build/kit-README.md" || fail "$name/README.md is not the kit's README"
 grep -Eq '@[A-Z_]+@' "$folder/README.md" && fail "$name/README.md has an unfilled @...@ field"
+# Its links lead to the zip's own pages.
+python3 "$source/tests/docs/check_links.py" "$folder" >"$work/links.log" ||
+  fail "the zip's pages have broken links: $(grep FAIL "$work/links.log" | tr '\n' '|')"
 # Every file the kit README's list names is there, and everything there is named.
 listed=$(sed -n '/^## What is in this folder/,/^## /p' "$folder/README.md" |
   awk '/^```/ { inside = !inside; next } inside && $1 !~ /^ *$/ && $0 !~ /^  / { print $1 }' | sort)
