@@ -7,7 +7,8 @@ The DLL must match the interpreter: a 32-bit Python needs the win32
 Tavrin.dll, a 64-bit one the win64 one. load() looks in a folder (by default
 this file's) for win64/Tavrin.dll or win32/Tavrin.dll, as the interpreter
 needs, then for Tavrin.dll itself, and checks the file's architecture before
-loading it. The first lookup waits for the scan that loading the DLL
+loading it. The wheels (pip install tavrin) carry the DLL of their
+architecture beside this module. The first lookup waits for the scan that loading the DLL
 started, at least 13.5 s: call it from a thread in a GUI program.
 """
 
@@ -15,6 +16,7 @@ import ctypes
 import os
 import struct
 import sys
+from typing import Any, Callable, List, Optional, Union
 
 # The machine field of a PE file's header.
 _MACHINES = {0x014C: 32, 0x8664: 64}
@@ -24,11 +26,11 @@ class TavrinError(Exception):
     """Tavrin.dll cannot be used from this interpreter."""
 
 
-def _bits():
+def _bits() -> int:
     return struct.calcsize("P") * 8
 
 
-def _pe_bits(path):
+def _pe_bits(path: str) -> Optional[int]:
     """32 or 64 for a PE file of x86 or x64, None for anything else."""
     with open(path, "rb") as file:
         header = file.read(4096)
@@ -40,16 +42,16 @@ def _pe_bits(path):
     return _MACHINES.get(struct.unpack_from("<H", header, offset + 4)[0])
 
 
-def _candidates(folder, bits):
+def _candidates(folder: str, bits: int) -> List[str]:
     own = "win64" if bits == 64 else "win32"
     return [os.path.join(folder, own, "Tavrin.dll"), os.path.join(folder, "Tavrin.dll")]
 
 
-def _windll(path):
+def _windll(path: str) -> Any:
     return ctypes.WinDLL(path)
 
 
-def load(folder=None, loader=None):
+def load(folder: Optional[str] = None, loader: Optional[Callable[[str], Any]] = None) -> Any:
     """Loads Tavrin.dll and declares its two functions; returns the library."""
     if loader is None:
         if sys.platform != "win32":
@@ -75,38 +77,38 @@ def load(folder=None, loader=None):
     return library
 
 
-def _ansi_encoding():
+def _ansi_encoding() -> str:
     # The library compares 8-bit text: the system's ANSI code page on Windows.
     return "mbcs" if sys.platform == "win32" else "latin-1"
 
 
-def encode_name(name):
+def encode_name(name: Union[str, bytes]) -> bytes:
     """The name as the 8-bit text the library compares; bytes pass as they are."""
     if isinstance(name, bytes):
         return name
     return name.encode(_ansi_encoding())
 
 
-_library = None
+_library = None  # type: Any
 
 
-def _default():
+def _default() -> Any:
     global _library
     if _library is None:
         _library = load()
     return _library
 
 
-def find_com_device(name, index=0, library=None):
+def find_com_device(name: Union[str, bytes], index: int = 0, library: Any = None) -> int:
     """The port (1 to 9) after the index-th occurrence of name, or 0."""
     return (library or _default()).FindComDevice(encode_name(name), index)
 
 
-def find_port(identity, library=None):
+def find_port(identity: Union[str, bytes], library: Any = None) -> int:
     """The port of the first occurrence of identity, or 0."""
     return find_com_device(identity, 0, library)
 
 
-def init(library=None):
+def init(library: Any = None) -> int:
     """Runs a scan in this thread: 0 when it scanned, 1 when Init ran before."""
     return (library or _default()).Init()

@@ -18,6 +18,7 @@ case $mode in all | --quick | --pack) ;; *) echo "usage: install-deps.sh [--quic
 packages=(
   binutils cmake ninja-build g++ git python3 llvm
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  python3-wheel
 )
 # The host tests, the kit's checks (an MSVC-style link with clang and lld)
 # and the bindings' toolchains.
@@ -25,6 +26,7 @@ packages=(
   clang clang-format libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fpc fpc-source mono-mcs mono-utils
+  python3-pip twine nuget mono-xbuild mono-devel
 )
 # Wine, a display for the window, and signing.
 [ "$mode" != all ] || packages+=(

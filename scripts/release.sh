@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds, checks and packs both release zips, and their checksums:
-#   dist/Tavrin-<version>-win32.zip, dist/Tavrin-<version>-win64.zip and
-#   dist/SHA256SUMS
+# Builds, checks and packs both release zips, the NuGet package, the Python
+# wheels and their checksums:
+#   dist/Tavrin-<version>-win32.zip, dist/Tavrin-<version>-win64.zip,
+#   dist/Tavrin.<version>.nupkg, dist/tavrin-<version>-py3-none-win32.whl,
+#   dist/tavrin-<version>-py3-none-win_amd64.whl and dist/SHA256SUMS
 # Each zip comes from its own CMake workflow preset (configure, build, the
 # contract, kit and package checks, then CPack), since one workflow cannot
 # span two configure presets. The same commit always gives the same bytes:
@@ -91,6 +93,14 @@ fi
 for tree in "${trees[@]}"; do
   python3 scripts/make_zip.py "dist/$(basename "$tree").zip" "$tree" "$SOURCE_DATE_EPOCH"
 done
+# The packages of each ecosystem, with the same (signed) DLLs as the zips:
+# a NuGet package with both, and a Python wheel of each architecture.
+version=$(basename "${trees[0]}" | sed -E 's/^Tavrin-(.*)-win(32|64)$/\1/')
+x86_dll=$(find "${trees[@]}" -path '*-win32/bin/Tavrin.dll')
+x64_dll=$(find "${trees[@]}" -path '*-win64/bin/Tavrin.dll')
+python3 scripts/make_nupkg.py dist "$version" "$x86_dll" "$x64_dll" . "$SOURCE_DATE_EPOCH" >/dev/null
+/usr/bin/python3 scripts/make_wheel.py dist "$version" win32 "$x86_dll" . >/dev/null
+/usr/bin/python3 scripts/make_wheel.py dist "$version" win_amd64 "$x64_dll" . >/dev/null
 rm -rf dist/_CPack_Packages
-(cd dist && sha256sum Tavrin-*.zip >SHA256SUMS)
+(cd dist && sha256sum Tavrin-*.zip Tavrin.*.nupkg tavrin-*.whl >SHA256SUMS)
 ls -l dist

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Compiles bindings/Tavrin.cs with Mono's C# compiler and reads its P/Invoke
-# metadata back: each entry point by name, stdcall, ANSI strings, int results;
-# then compiles the other-languages page's C# example against it.
+# Compiles bindings/Tavrin.cs with Mono's C# compiler, for x86 and for x64,
+# with its XML documentation, and reads its P/Invoke metadata back: each
+# entry point by name, stdcall, ANSI strings, int results. Runs its own
+# logic under Mono, and its calls against a stand-in library (the runtime
+# binds "Tavrin.dll" to libTavrin.so there); then compiles the
+# other-languages page's C# example against it.
 # Usage: check_csharp.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source=$1
 work=$2
 mkdir -p "$work"
-mcs -nologo -warnaserror -target:library -out:"$work/Tavrin.Bindings.dll" "$source/bindings/Tavrin.cs"
-il=$(monodis "$work/Tavrin.Bindings.dll")
+# Mono's compiler knows C# up to 7.2; nothing here needs more.
+for platform in x86 x64; do
+  mcs -nologo -warnaserror -langversion:7.2 -platform:"$platform" -target:library \
+    -doc:"$work/Tavrin.$platform.xml" -out:"$work/Tavrin.$platform.dll" "$source/bindings/Tavrin.cs"
+done
+il=$(monodis "$work/Tavrin.x86.dll")
 failures=0
 expect() {
   local what=$1 pattern=$2
@@ -21,7 +28,39 @@ expect "FindComDevice: stdcall, ANSI, int (string lpstr, int)" \
   'pinvokeimpl \("Tavrin.dll" as "FindComDevice" ansi stdcall nomangle \) default int32 FindComDevice \(string marshal \(lpstr\) name, int32 index\)'
 expect "Init: stdcall, int ()" \
   'pinvokeimpl \("Tavrin.dll" as "Init" stdcall nomangle \) default int32 Init \(\)'
-expect "FindPort helper" 'default int32 FindPort \(string identity\)'
+expect "the namespace Tavrin, the class ComDevices" '\.class public auto ansi abstract sealed beforefieldinit ComDevices|Tavrin\.ComDevices'
+expect "Find (string, int = 0)" 'default int32 Find \(string name, \[opt\] int32 index\)'
+expect "FindAsync, a Task<int>" 'Task`1<int32> FindAsync \(string name, \[opt\] int32 index\)'
+for member in 'M:Tavrin.ComDevices.Find(System.String,System.Int32)' \
+  'M:Tavrin.ComDevices.FindAsync(System.String,System.Int32)' 'M:Tavrin.ComDevices.Init' \
+  'T:Tavrin.ComDevices'; do
+  grep -qF "name=\"$member\"" "$work/Tavrin.x86.xml" || {
+    echo "FAIL: no XML documentation for $member"
+    failures=$((failures + 1))
+  }
+done
+grep -q 'ANSI' "$work/Tavrin.x86.xml" || {
+  echo "FAIL: the documentation does not state the ANSI marshalling"
+  failures=$((failures + 1))
+}
+
+cc -shared -fPIC -o "$work/libTavrin.so" "$source/tests/bindings/stand_in_tavrin.c"
+mcs -nologo -warnaserror -langversion:7.2 -out:"$work/ComDevicesTest.exe" \
+  "$source/bindings/Tavrin.cs" "$source/tests/bindings/ComDevicesTest.cs"
+if ! (cd "$work" && TAVRIN_STAND_IN=1 LD_LIBRARY_PATH=$work mono ComDevicesTest.exe \
+  >"$work/logic.log" 2>"$work/received"); then
+  echo "FAIL: Tavrin.cs's logic:"
+  cat "$work/logic.log"
+  failures=$((failures + 1))
+fi
+# What the stand-in received: the names as 8-bit text, and the indexes.
+for call in 'FindComDevice "*ABC123" 0' 'FindComDevice "ABC123" 1' 'Init'; do
+  grep -qxF "$call" "$work/received" || {
+    echo "FAIL: the stand-in did not receive [$call]: $(tr '\n' '|' <"$work/received")"
+    failures=$((failures + 1))
+  }
+done
+
 # The page's C# example compiles against the binding as it stands.
 awk '/^```csharp/ { inside = 1; next } /^```/ { inside = 0 } inside' \
   "$source/docs/other-languages.md" >"$work/Example.cs"
@@ -32,4 +71,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$il"
   exit 1
 fi
-echo "Tavrin.cs compiles and declares both functions as tavrin.h does"
+echo "Tavrin.cs compiles for x86 and x64 and declares both functions as tavrin.h does"

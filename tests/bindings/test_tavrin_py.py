@@ -7,7 +7,11 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bindings"))
+# From the source tree, the binding beside these tests; installed from a
+# wheel, as tavrin.tests, the package these tests are part of.
+_BINDINGS = os.path.join(os.path.dirname(__file__), "..", "..", "bindings")
+if os.path.isfile(os.path.join(_BINDINGS, "tavrin.py")):
+    sys.path.insert(0, _BINDINGS)
 import tavrin  # noqa: E402
 
 

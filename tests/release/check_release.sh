@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release as its users check it: built twice from the same commit, in
 # two checkouts at other paths, at other times of day, in other time zones
-# and under other umasks, it gives the same zips byte for byte; signed with
+# and under other umasks, it gives the same zips, NuGet package and wheels
+# byte for byte, all listed in SHA256SUMS; signed with
 # a throwaway certificate, every program and library in both zips verifies,
 # SHA256SUMS matches, and the signed programs still run and find a modem
 # under Wine.
@@ -49,11 +50,16 @@ release "$second" 077 Pacific/Chatham
 
 mapfile -t zips < <(cd "$first/dist" && ls Tavrin-*.zip)
 [ "${#zips[@]}" = 2 ] || fail "the release made [${zips[*]}], expected two zips"
-for zip in "${zips[@]}" SHA256SUMS; do
+mapfile -t packages < <(cd "$first/dist" && ls Tavrin.*.nupkg tavrin-*.whl)
+[ "${#packages[@]}" = 3 ] ||
+  fail "the release made the packages [${packages[*]}], expected a nupkg and two wheels"
+for zip in "${zips[@]}" "${packages[@]}" SHA256SUMS; do
+  grep -qF " $zip" "$first/dist/SHA256SUMS" || [ "$zip" = SHA256SUMS ] ||
+    fail "SHA256SUMS does not list $zip"
   if ! cmp -s "$first/dist/$zip" "$second/dist/$zip"; then
     fail "$zip differs between the two releases"
     case $zip in
-      *.zip)
+      *.zip | *.nupkg | *.whl)
         unzip_to "$first/dist/$zip" "$work/unpacked-first/$zip"
         unzip_to "$second/dist/$zip" "$work/unpacked-second/$zip"
         diff -rq "$work/unpacked-first/$zip" "$work/unpacked-second/$zip" | sed 's/^/  /' || true
@@ -101,6 +107,15 @@ for zip in "${zips[@]}"; do
 done
 # Tavrin.dll, tavrin-find, tavrin-probe and tavrin-check in each zip.
 [ "$signed" = 8 ] || fail "$signed signed files in the zips, expected 8"
+# The packages carry the zips' signed DLLs, and install as their users
+# install them.
+signed_x86=$(find "$work/signed" -path '*-win32/bin/Tavrin.dll')
+signed_x64=$(find "$work/signed" -path '*-win64/bin/Tavrin.dll')
+bash "$source_dir/tests/packages/check_wheels.sh" "$first/dist" "$work/wheels" "$signed_x86" \
+  "$signed_x64" >"$work/wheels.log" 2>&1 || fail "the wheels: $(grep FAIL "$work/wheels.log" | tr '\n' '|')"
+bash "$source_dir/tests/packages/check_nupkg.sh" "$first/dist" "$work/nupkg" "$signed_x86" \
+  "$signed_x64" "$source_dir" >"$work/nupkg.log" 2>&1 ||
+  fail "the NuGet package: $(grep FAIL "$work/nupkg.log" | tr '\n' '|')"
 
 # The signed 32-bit files still load and run: the signed tavrin-find, with
 # the signed DLL, finds a simulated modem.
