@@ -3,7 +3,7 @@
 # and Wine: a modem on COM2, a modem without ATI92 on COM5, a GPS receiver
 # on COM7, COM12 present, the other ports set to no device, and COM5
 # selected.
-#   port-check.png        English, at 96 DPI (the README's)
+#   port-check.png        English, at 96 DPI (the README's and diagnosing.md's)
 #   port-check-de.png     German, with another program holding a Tavrin.dll
 #                         (docs/translating.md's)
 #   port-check-144dpi.png English at 144 DPI (150 %)

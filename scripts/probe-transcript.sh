@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's tavrin-probe transcript, made anew from the current tool:
+# The tavrin-probe transcript of docs/diagnosing.md, made anew from the current tool:
 # under Wine, a modem on COM2, a device answering ERROR on COM5, a modem on
 # COM12 and COM1, COM3, COM4 and COM6 to COM9 set to no device.
 set -euo pipefail
