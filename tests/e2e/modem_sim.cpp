@@ -13,6 +13,14 @@
 //   numeric:IDENTITY  a modem set to numeric result codes (ATV0): "0\r" for OK
 //   loopback          a loop-back plug: every byte sent comes back, nothing else
 //   nmea              a GPS receiver: NMEA sentences four times a second, whatever is sent
+//   okcr:IDENTITY     a modem whose OK ends in a carriage return alone ("OK\r")
+//   bareok:IDENTITY   a modem whose OK has no line end at all
+//   huge:IDENTITY     a modem whose identification is 3000 bytes long, IDENTITY first
+//   ringbefore:ID     a modem that sends RING before each answer: a call coming in
+//   ringafter:ID      a modem that sends RING right after its answer to ATI92
+//   wrongspeed        a modem at another speed: mostly bytes above 0x7F, a few letters
+//   vanish:IDENTITY   a modem that answers AT, then nothing more: unplugged
+//   quiet             a modem in quiet mode (ATQ1): no result codes (with echo, only its echo)
 // OPTION is "echo" (every command is sent back first), "delay=MS" (before
 // each reply) or "gap=MS" (between the bytes of a reply: a trickle).
 //
@@ -91,6 +99,14 @@ constexpr const char* kUsage =
     "  numeric:ID      a modem set to numeric result codes (ATV0): 0 for OK, 4 for ERROR\n"
     "  loopback        a loop-back plug: every command comes back, and nothing else\n"
     "  nmea            a GPS receiver: NMEA sentences four times a second, whatever is sent\n"
+    "  okcr:IDENTITY   a modem whose OK ends in a carriage return alone\n"
+    "  bareok:IDENTITY a modem whose OK has no line end at all\n"
+    "  huge:IDENTITY   a modem whose identification is 3000 bytes long, IDENTITY first\n"
+    "  ringbefore:ID   a modem that sends RING before each answer: a call coming in\n"
+    "  ringafter:ID    a modem that sends RING right after its answer to ATI92\n"
+    "  wrongspeed      a modem at another speed: mostly bytes above 0x7F, a few letters\n"
+    "  vanish:ID       a modem that answers AT, then nothing more: unplugged\n"
+    "  quiet           a modem in quiet mode (ATQ1): no result codes; with echo, only its echo\n"
     "options:\n"
     "  echo            every command is sent back before its reply\n"
     "  delay=MS        wait MS milliseconds before each reply\n"
@@ -174,8 +190,10 @@ SimPort ParseDevice(const std::string& description) {
   const std::size_t colon = parts[0].find(':');
   port.kind = parts[0].substr(0, colon);
   if (colon != std::string::npos) port.identity = parts[0].substr(colon + 1);
-  static const char* const kKinds[] = {"modem", "error",   "silent",   "lower", "long",
-                                       "noid",  "numeric", "loopback", "nmea"};
+  static const char* const kKinds[] = {"modem",  "error",   "silent",     "lower",     "long",
+                                       "noid",   "numeric", "loopback",   "nmea",      "okcr",
+                                       "bareok", "huge",    "ringbefore", "ringafter", "wrongspeed",
+                                       "vanish", "quiet"};
   if (std::find(std::begin(kKinds), std::end(kKinds), port.kind) == std::end(kKinds)) {
     Die("unknown kind " + port.kind + " (--help lists them)");
   }
@@ -214,18 +232,34 @@ void OpenPty(SimPort* port) {
   fcntl(port->master, F_SETFL, fcntl(port->master, F_GETFL) | O_NONBLOCK);
 }
 
+// What a modem at another speed makes of "\r\nOK\r\n": framing errors,
+// bytes above 0x7F, a letter now and then.
+const char* const kWrongSpeedReply =
+    "\xc9\xca\xc9\x99\xfe"
+    "A\x80\x81\xf0\x9e";
+
 std::string ReplyTo(const SimPort& port, const std::string& command) {
-  if (port.kind == "silent" || port.kind == "loopback" || port.kind == "nmea") return "";
+  if (port.kind == "silent" || port.kind == "loopback" || port.kind == "nmea" ||
+      port.kind == "quiet") {
+    return "";
+  }
+  if (port.kind == "wrongspeed") return kWrongSpeedReply;
+  if (port.kind == "vanish" && command != "AT") return "";
   // Numeric result codes end in a carriage return alone (ATV0).
   const bool numeric = port.kind == "numeric";
-  const std::string ok = numeric ? "0\r" : port.kind == "lower" ? "\r\nok\r\n" : "\r\nOK\r\n";
+  std::string ok = numeric ? "0\r" : port.kind == "lower" ? "\r\nok\r\n" : "\r\nOK\r\n";
+  if (port.kind == "okcr") ok = "\r\nOK\r";
+  if (port.kind == "bareok") ok = "\r\nOK";
   const std::string error = numeric ? "4\r" : "\r\nERROR\r\n";
-  if (command == "AT") return ok;
-  if (command == "AT&F2") return port.kind == "error" ? error : ok;
+  const std::string ring = port.kind == "ringbefore" ? "\r\nRING\r\n" : "";
+  if (command == "AT") return ring + ok;
+  if (command == "AT&F2") return ring + (port.kind == "error" ? error : ok);
   if (command == "ATI92") {
     if (port.kind == "noid") return error;
-    const std::string identity = port.kind == "long" ? std::string(1200, 'L') : port.identity;
-    return "\r\n" + identity + "\r\n" + ok;
+    std::string identity = port.kind == "long" ? std::string(1200, 'L') : port.identity;
+    if (port.kind == "huge") identity += std::string(3000, 'L');
+    const std::string after = port.kind == "ringafter" ? "\r\nRING\r\n" : "";
+    return ring + "\r\n" + identity + "\r\n" + ok + after;
   }
   return error;
 }

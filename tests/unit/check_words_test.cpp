@@ -167,10 +167,28 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
        L"the device answered ATI92 with \"\\r\\nX\\r\\n\", but Tavrin waits for a reply that "
        L"ends in OK",
        L"Das Gerät hat auf ATI92 mit \"\\r\\nX\\r\\n\" geantwortet"},
+      // An OK came: probing again never helps, the line-end settings do.
+      {FailureCause::kOkWithoutLineEnd, "", L"OK without line end", L"OK ohne Zeilenende",
+       L"Probing again will not help; the modem's line-end settings will", L"ATS3=13S4=10"},
+      {FailureCause::kReplyTooLong, "", L"answer too long", L"Antwort zu lang",
+       L"answered ATI92, but its answer is longer than the 999 bytes Tavrin reads",
+       L"länger als die 999 Bytes"},
+      {FailureCause::kIncomingCall, "", L"call coming in", L"Anruf kommt",
+       L"Wait until the line is quiet", L"Warten Sie, bis die Leitung still ist"},
+      {FailureCause::kWrongSpeed, "", L"wrong speed", L"falsche Geschwindigkeit",
+       L"another speed than the 38400 baud", L"38400 Baud"},
+      {FailureCause::kStoppedAnswering, "", L"stopped answering", L"antwortet nicht mehr",
+       L"the device answered AT&F2, then nothing at all came back to ATI92",
+       L"Das Gerät hat auf AT&F2 geantwortet, dann kam auf ATI92 gar nichts mehr"},
   };
   std::set<std::wstring> labels;
   for (const auto& c : cases) {
     report::PortReport port = PortWith(report::PortStatus::kFailed, c.cause, c.refused);
+    report::Exchange before;
+    before.command = "AT&F2\r";
+    before.reply = "\r\nOK\r\n";
+    before.ok = before.got_bytes = true;
+    port.exchanges.push_back(before);
     report::Exchange last;
     last.command = c.refused.empty() ? "ATI92\r" : c.refused + "\r";
     last.reply = "\r\nX\r\n";
@@ -189,7 +207,7 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
     const std::wstring german = check_words::StatusAdvice(port);
     EXPECT_NE(german.find(c.german_says), std::wstring::npos);
   }
-  EXPECT_EQ(labels.size(), 6u);
+  EXPECT_EQ(labels.size(), 11u);
   // A modem that answered is never said to be silent or no modem.
   string_table::Use("en");
   for (FailureCause cause : {FailureCause::kRefusedCommand, FailureCause::kNumericResults}) {
@@ -198,8 +216,17 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
     EXPECT_EQ(advice.find(L"nothing answers"), std::wstring::npos);
     EXPECT_NE(advice.find(L"modem"), std::wstring::npos);
   }
-  // Every label in the list, for its column: the four statuses and six causes.
-  EXPECT_EQ(check_words::EveryStatusLabel().size(), 10u);
+  // Every label in the list, for its column: the four statuses and eleven
+  // causes.
+  EXPECT_EQ(check_words::EveryStatusLabel().size(), 15u);
+  // The echo and the silence may be a modem in quiet mode: the advice says
+  // how to bring its answers back.
+  for (FailureCause cause : {FailureCause::kEchoOnly, FailureCause::kSilent}) {
+    const std::wstring advice =
+        check_words::StatusAdvice(PortWith(report::PortStatus::kFailed, cause, ""));
+    EXPECT_NE(advice.find(L"quiet mode (ATQ1)"), std::wstring::npos);
+    EXPECT_NE(advice.find(L"ATQ0"), std::wstring::npos);
+  }
 }
 
 // The Device column says what came back in words that fit it: an echo is
@@ -219,6 +246,73 @@ TEST_F(CheckWordsTest, DeviceColumnShowsWhatCameBackAsItWas) {
   stream.reply = ",W*6A\r\n$GPGGA,123519,4807.038,N\r\n$GP";
   gps.exchanges.push_back(stream);
   EXPECT_EQ(check_words::PortLine(gps), L"no OK after AT (replied $GPGGA,123519,4807.038,N)");
+}
+
+// A device's name is its identity: the echo and the result codes a modem
+// sends on its own (a call's RING, NO CARRIER) are passed over, in the
+// Device column and in the end line.
+TEST_F(CheckWordsTest, ADevicesNameIsItsIdentityNotARing) {
+  string_table::Use("en");
+  const struct {
+    const char* record;
+    const wchar_t* device;
+  } cases[] = {
+      {"\r\nRING\r\n\r\nACME V.92 ACME56K\r\n\r\n@@COM7\r", L"ACME V.92 ACME56K"},
+      {"ATI92\r\r\nRING\r\n\r\n+CRING: VOICE\r\n\r\nGSM MODULE X\r\n\r\n@@COM7\r", L"GSM MODULE X"},
+      {"\r\nNO CARRIER\r\n\r\nZoom 3095\r\n\r\n@@COM7\r", L"Zoom 3095"},
+      {"\r\nring\r\n\r\nLower Case Modem\r\n\r\n@@COM7\r", L"Lower Case Modem"},
+      // Only a code: it is what there is.
+      {"\r\nRING\r\n\r\n@@COM7\r", L"RING"},
+      // A name that merely holds the word is a name.
+      {"\r\nRINGMASTER 56K\r\n\r\n@@COM7\r", L"RINGMASTER 56K"},
+  };
+  for (const auto& c : cases) {
+    report::ProbeRun run = FoundOn({7});
+    run.ports[0].record = c.record;
+    EXPECT_EQ(check_words::PortLine(run.ports[0]), c.device) << c.record;
+    EXPECT_NE(check_words::DoneLine(run, 14).find(std::wstring(L"Found ") + c.device + L" on COM7"),
+              std::wstring::npos)
+        << c.record;
+  }
+}
+
+// What a device sent is shown as text: UTF-8 where the bytes are valid
+// UTF-8, else the ANSI code page; never as byte codes.
+TEST_F(CheckWordsTest, DeviceBytesAreShownAsText) {
+  const struct {
+    const char* bytes;
+    std::wstring text;
+  } cases[] = {
+      {"Modem f\xc3\xbcr B\xc3\xbcro", L"Modem f\u00fcr B\u00fcro"},
+      {"\xe2\x82\xac 99", L"\u20ac 99"},
+      {"plain ASCII", L"plain ASCII"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_words::DeviceText(c.bytes), c.text) << c.bytes;
+  // Four bytes: a character beyond the first plane, as Windows' UTF-16 or
+  // the host's UTF-32 hold it.
+  const std::wstring emoji = check_words::DeviceText("\xf0\x9f\x93\x9e");
+  EXPECT_EQ(emoji.size(), sizeof(wchar_t) == 2 ? 2u : 1u);
+  // Not UTF-8 (a Latin-1 byte, an overlong form, a surrogate, cut short):
+  // the ANSI code page's, as Widen gives it.
+  for (const char* bytes : {"B\xfcro", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82"}) {
+    EXPECT_EQ(check_words::DeviceText(bytes), check_words::Widen(bytes)) << bytes;
+  }
+  // In the window, bytes that are no text are described.
+  string_table::Use("en");
+  report::PortReport port =
+      PortWith(report::PortStatus::kFailed, report::FailureCause::kNoOkEnding);
+  report::Exchange noise;
+  noise.command = "AT\r";
+  noise.reply = std::string("\x01\x02\x1b[0m\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e", 15);
+  noise.got_bytes = true;
+  port.exchanges.push_back(noise);
+  EXPECT_EQ(check_words::PortLine(port), L"no OK after AT (replied 12 bytes that are not text)");
+  EXPECT_EQ(check_words::StatusAdvice(port).find(L"\\x"), std::wstring::npos);
+  port.exchanges[0].reply = "Modem f\xc3\xbcr B\xc3\xbcro\r\n";
+  EXPECT_EQ(check_words::PortLine(port), L"no OK after AT (replied Modem f\u00fcr B\u00fcro)");
+  string_table::Use("de");
+  port.exchanges[0].reply = "\x01";
+  EXPECT_NE(check_words::StatusAdvice(port).find(L"1 Byte, das kein Text ist"), std::wstring::npos);
 }
 
 // The report is in English whatever the window's language: each port's

@@ -29,6 +29,8 @@ std::vector<report::Exchange> Dialogue(const std::vector<std::string>& replies) 
     exchange.reply = replies[i];
     exchange.got_bytes = !replies[i].empty();
     exchange.ok = i + 1 < replies.size();
+    // As the recorder marks it: the library reads 999 bytes at most.
+    exchange.truncated = replies[i].size() >= 999;
     exchanges.push_back(exchange);
   }
   return exchanges;
@@ -51,7 +53,20 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPRMC,1235"},
        FailureCause::kNotAModem,
        ""},
-      {"a binary stream", {"\x01\x7f\x80\xffZZ"}, FailureCause::kNotAModem, ""},
+      // Mostly bytes that are no text: a modem at another speed.
+      {"a modem at another speed, no text at all",
+       {"\xc9\xca\xc9\x99\xfe\x80"},
+       FailureCause::kWrongSpeed,
+       ""},
+      {"a modem at another speed, a few printable bytes",
+       {"\xc9"
+        "A\xca\x99\xfe"
+        "B\x80\x81"},
+       FailureCause::kWrongSpeed,
+       ""},
+      {"a binary stream", {"\x01\x7f\x80\xffZZ"}, FailureCause::kWrongSpeed, ""},
+      // Lines of numbers with line feeds: a sensor's readings, not ATV0.
+      {"a sensor streaming numbers", {"23\r\n24\r\n23\r\n"}, FailureCause::kNotAModem, ""},
       {"no ATI92", {ok, ok, "\r\nERROR\r\n"}, FailureCause::kRefusedCommand, "ATI92"},
       {"no factory profile 2", {ok, "\r\nERROR\r\n"}, FailureCause::kRefusedCommand, "AT&F2"},
       {"an echo, then ERROR",
@@ -66,7 +81,30 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
       {"OK, then garbage", {"\r\nOK\r\nxyz"}, FailureCause::kNoOkEnding, ""},
       {"ERROR to AT itself", {"\r\nERROR\r\n"}, FailureCause::kNoOkEnding, ""},
       {"line breaks only", {"\r\n\r\n"}, FailureCause::kNoOkEnding, ""},
-      {"OK to AT, then nothing", {ok, ""}, FailureCause::kNoOkEnding, ""},
+      {"OK to AT, then nothing", {ok, ""}, FailureCause::kStoppedAnswering, ""},
+      {"OK to AT and AT&F2, then nothing", {ok, ok, ""}, FailureCause::kStoppedAnswering, ""},
+      // An OK that came without the two characters the library needs.
+      {"OK with a carriage return alone", {"\r\nOK\r"}, FailureCause::kOkWithoutLineEnd, ""},
+      {"a bare OK", {"OK"}, FailureCause::kOkWithoutLineEnd, ""},
+      {"a bare OK after its echo", {"AT\rOK"}, FailureCause::kOkWithoutLineEnd, ""},
+      {"an identity, then OK with a carriage return alone",
+       {ok, ok, "\r\nACME56K\r\n\r\nOK\r"},
+       FailureCause::kOkWithoutLineEnd,
+       ""},
+      // The read filled its 999 bytes before the OK.
+      {"an identity of 3000 bytes",
+       {ok, ok, "\r\n" + std::string(997, 'X')},
+       FailureCause::kReplyTooLong,
+       ""},
+      // A call coming in.
+      {"RING right after the OK",
+       {ok, ok, "\r\nACME56K\r\n\r\nOK\r\n\r\nRING\r\n"},
+       FailureCause::kIncomingCall,
+       ""},
+      {"+CRING in place of an answer", {"\r\n+CRING: VOICE\r\n"}, FailureCause::kIncomingCall, ""},
+      // A call's result refuses no command.
+      {"NO CARRIER", {ok, "\r\nNO CARRIER\r\n"}, FailureCause::kNoOkEnding, ""},
+      {"BUSY", {ok, ok, "\r\nBUSY\r\n"}, FailureCause::kNoOkEnding, ""},
       // A result code in the wrong case is no other kind of device.
       {"ok in lower case", {"\r\nok\r\n"}, FailureCause::kNoOkEnding, ""},
       {"an identity without OK", {ok, ok, "\r\nACME56K\r\n"}, FailureCause::kNoOkEnding, ""},
@@ -99,6 +137,11 @@ TEST(FailureCauseTest, NamesAreTheJsonValues) {
   EXPECT_STREQ(report::CauseName(FailureCause::kNotAModem), "not-a-modem");
   EXPECT_STREQ(report::CauseName(FailureCause::kRefusedCommand), "refused-command");
   EXPECT_STREQ(report::CauseName(FailureCause::kNoOkEnding), "no-ok-ending");
+  EXPECT_STREQ(report::CauseName(FailureCause::kOkWithoutLineEnd), "ok-without-line-end");
+  EXPECT_STREQ(report::CauseName(FailureCause::kReplyTooLong), "reply-too-long");
+  EXPECT_STREQ(report::CauseName(FailureCause::kIncomingCall), "incoming-call");
+  EXPECT_STREQ(report::CauseName(FailureCause::kWrongSpeed), "wrong-speed");
+  EXPECT_STREQ(report::CauseName(FailureCause::kStoppedAnswering), "stopped-answering");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ std::string ExchangeJson(const std::string& command, const std::string& reply, b
          "\", \"sent\": true, \"write_error\": null, "
          "\"write_error_text\": null, \"reply\": \"" +
          reply + "\", \"ok\": " + (ok ? "true" : "false") + ", \"ms\": " + std::to_string(ms) +
-         ", \"bytes_ms\": " + bytes_ms + "}";
+         ", \"bytes_ms\": " + bytes_ms + ", \"truncated\": false}";
 }
 
 const std::string kOkAt = ExchangeJson("AT\\r", "\\r\\nOK\\r\\n", true, 5, "5");
@@ -211,7 +211,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
                 {kOkAt, kOkAtF2,
                  "{\"command\": \"ATI92\\r\", \"sent\": false, \"write_error\": 31, "
                  "\"write_error_text\": \"system message 31\", \"reply\": \"\", \"ok\": false, "
-                 "\"ms\": 0, \"bytes_ms\": null}"},
+                 "\"ms\": 0, \"bytes_ms\": null, \"truncated\": false}"},
                 "null", Cause("no-ok-ending")),
        "ATI92 could not be sent (error 31)"},
       {"lower-case ok",
@@ -288,7 +288,19 @@ TEST_F(ProbeToolTest, ReportsWhatTheReadsStoredOfAnOverlongReply) {
   EXPECT_NE(run.out.find("\"reply\": \"" + std::string(999, 'L') + "\", \"ok\": false"),
             std::string::npos)
       << run.out;
+  // It says that the reply was cut, and why the device cannot be found.
+  EXPECT_NE(run.out.find("\"truncated\": true}], \"record\": null"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"cause\": \"reply-too-long\""), std::string::npos) << run.out;
   EXPECT_EQ(run.status, 1);
+  // One byte short of the buffer is not cut.
+  SetUp();
+  device.replies["AT\r"] = {std::string(998, 'L')};
+  fake::Attach(2, device);
+  const Outcome shorter = Probe({"--json", "--port", "2"});
+  EXPECT_NE(shorter.out.find("\"truncated\": false}], \"record\": null"), std::string::npos)
+      << shorter.out;
+  const Outcome text = Probe({"--port", "2"});
+  EXPECT_EQ(text.out.find("the rest was cut"), std::string::npos) << text.out;
 }
 
 // The status line of a failed port says what the device did.
@@ -314,7 +326,8 @@ TEST_F(ProbeToolTest, FailedPortsStatusLineNamesTheCause) {
          d.echo = true;
          return d;
        }(),
-       "COM3  failed: only echoes of the commands came back: not a modem"},
+       "COM3  failed: only echoes of the commands came back: a loop-back plug, a terminal, or a "
+       "modem in quiet mode (ATQ1)"},
       {"GPS",
        [] {
          fake::Device d;

@@ -6,6 +6,7 @@
 #include "lookup/search.h"
 #include "probe/scan.h"
 #include "tools/check/resource.h"
+#include "tools/report/failure_cause.h"
 #include "tools/report/render.h"
 
 namespace check_words {
@@ -13,18 +14,22 @@ namespace check_words {
 namespace {
 
 // The lines of text that say something: not empty, not the echo of the
-// command.
+// command, and not a result code the modem sent on its own (a RING), which
+// never names a device; those only when nothing else came.
 std::vector<std::string> SayingLines(const std::string& text, const std::string& echo) {
   std::vector<std::string> lines;
+  std::vector<std::string> unsolicited;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
-    if (!line.empty() && line != echo) lines.push_back(line);
+    if (!line.empty() && line != echo) {
+      (report::IsUnsolicitedResult(line) ? unsolicited : lines).push_back(line);
+    }
     start = end + 1;
   }
-  return lines;
+  return lines.empty() ? unsolicited : lines;
 }
 
 std::string FirstLine(const std::string& text, const std::string& echo) {
@@ -39,11 +44,32 @@ std::string LongestLine(const std::string& text, const std::string& echo) {
   return longest == lines.end() ? std::string() : *longest;
 }
 
-// At most 60 characters of the bytes, made visible.
+// Bytes that are no text in any code page: controls other than the line
+// breaks and the tab, which are shown as \r, \n and \t.
+bool IsNotText(unsigned char c) {
+  return (c < ' ' && c != '\r' && c != '\n' && c != '\t') || c == 0x7f;
+}
+
+// At most 60 characters of what a device sent, as text (UTF-8 where the
+// bytes are that, else the ANSI code page), its line breaks made visible;
+// bytes that are no text are described, not shown as codes that mean
+// nothing to the user.
 std::wstring Shortened(const std::string& text) {
   constexpr std::size_t kMostShown = 60;
-  const std::string visible = report::Visible(text);
-  return Widen(visible.size() <= kMostShown ? visible : visible.substr(0, kMostShown) + "...");
+  std::size_t not_text = 0;
+  for (unsigned char c : text) not_text += IsNotText(c) ? 1 : 0;
+  if (not_text > 0) {
+    return not_text == 1 ? Text(IDS_NOT_TEXT_ONE)
+                         : Format(IDS_NOT_TEXT_MORE, {Number(static_cast<int>(not_text))});
+  }
+  std::wstring shown;
+  for (wchar_t c : DeviceText(text)) {
+    shown += c == L'\r'   ? std::wstring(L"\\r")
+             : c == L'\n' ? std::wstring(L"\\n")
+             : c == L'\t' ? std::wstring(L"\\t")
+                          : std::wstring(1, c);
+  }
+  return shown.size() <= kMostShown ? shown : shown.substr(0, kMostShown) + L"...";
 }
 
 std::wstring Command(const report::Exchange& exchange) {
@@ -86,6 +112,13 @@ constexpr CauseWords kCauseWords[] = {
     {report::FailureCause::kNotAModem, IDS_LABEL_NOT_A_MODEM, IDS_ADVICE_NOT_A_MODEM},
     {report::FailureCause::kRefusedCommand, IDS_LABEL_REFUSED_COMMAND, IDS_ADVICE_REFUSED_RESET},
     {report::FailureCause::kNoOkEnding, IDS_LABEL_NO_OK, IDS_ADVICE_NO_OK},
+    {report::FailureCause::kOkWithoutLineEnd, IDS_LABEL_OK_WITHOUT_LINE_END,
+     IDS_ADVICE_OK_WITHOUT_LINE_END},
+    {report::FailureCause::kReplyTooLong, IDS_LABEL_REPLY_TOO_LONG, IDS_ADVICE_REPLY_TOO_LONG},
+    {report::FailureCause::kIncomingCall, IDS_LABEL_INCOMING_CALL, IDS_ADVICE_INCOMING_CALL},
+    {report::FailureCause::kWrongSpeed, IDS_LABEL_WRONG_SPEED, IDS_ADVICE_WRONG_SPEED},
+    {report::FailureCause::kStoppedAnswering, IDS_LABEL_STOPPED_ANSWERING,
+     IDS_ADVICE_STOPPED_ANSWERING},
 };
 
 // The label and advice ids of a port; 0 for a status without words.
@@ -169,6 +202,65 @@ std::wstring WithCrLf(const std::string& text) {
   return Widen(out);
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at text[at], and its code point; 0 when
+// the bytes there are no valid UTF-8 (a stray byte, an overlong form, a
+// surrogate, above U+10FFFF, or cut short).
+std::size_t Utf8At(const std::string& text, std::size_t at, char32_t* code) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead < 0x80) {
+    *code = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3Fu);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  *code = value;
+  return length;
+}
+
+}  // namespace
+
+std::wstring DeviceText(const std::string& text) {
+  std::wstring decoded;
+  bool beyond_ascii = false;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = Utf8At(text, at, &code);
+    if (length == 0) return Widen(text);
+    beyond_ascii = beyond_ascii || length > 1;
+    if (sizeof(wchar_t) == 2 && code > 0xFFFF) {
+      // UTF-16, as Windows' wide text is: a surrogate pair.
+      code -= 0x10000;
+      decoded += static_cast<wchar_t>(0xD800 + (code >> 10));
+      decoded += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      decoded += static_cast<wchar_t>(code);
+    }
+    at += length;
+  }
+  // Plain ASCII reads the same in every code page.
+  return beyond_ascii ? decoded : Widen(text);
+}
+
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
@@ -201,6 +293,14 @@ std::wstring StatusAdvice(const report::PortReport& port) {
                                      ? L"\"" + Shortened(last->reply) + L"\""
                                      : Text(IDS_NOTHING);
       return Format(IDS_ADVICE_NO_OK, {Words(command), Words(reply)});
+    }
+    case report::FailureCause::kReplyTooLong:
+      return Format(IDS_ADVICE_REPLY_TOO_LONG, {Words(command)});
+    case report::FailureCause::kStoppedAnswering: {
+      const std::size_t count = port.exchanges.size();
+      const std::wstring answered =
+          count >= 2 ? Command(port.exchanges[count - 2]) : std::wstring(L"AT");
+      return Format(IDS_ADVICE_STOPPED_ANSWERING, {Words(answered), Words(command)});
     }
     default:
       return Text(ids.advice);

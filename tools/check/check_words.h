@@ -31,6 +31,9 @@ inline DWORD_PTR Words(const std::wstring& text) {
 // The report engine's text, in the ANSI code page as the engine and the
 // library have it.
 std::wstring Widen(const std::string& text);
+// What a device sent, as text: decoded as UTF-8 where its bytes are valid
+// UTF-8, else in the ANSI code page, as Widen does.
+std::wstring DeviceText(const std::string& text);
 // The same, with its lines ended in CR LF as Windows' text controls, the
 // clipboard and Notepad want them.
 std::wstring WithCrLf(const std::string& text);

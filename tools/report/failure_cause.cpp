@@ -71,15 +71,25 @@ bool StartsWith(const std::string& line, const char* word) {
   return line.rfind(word, 0) == 0;
 }
 
-// The result codes of V.250 that end a command without doing it, and the
-// common extended error reports.
+// The result code of V.250 that ends a command without doing it, and the
+// common extended error reports. NO CARRIER, BUSY, NO ANSWER and NO
+// DIALTONE end a call, not a command: they refuse nothing.
 bool IsRefusal(const std::string& line) {
-  return line == "ERROR" || line == "NO CARRIER" || line == "NO DIALTONE" || line == "BUSY" ||
-         line == "NO ANSWER" || StartsWith(line, "+CME ERROR") || StartsWith(line, "+CMS ERROR");
+  return line == "ERROR" || StartsWith(line, "+CME ERROR") || StartsWith(line, "+CMS ERROR");
+}
+
+// A call coming in: V.250's RING, and the extended +CRING of GSM modems.
+bool IsRing(const std::string& line) {
+  return line == "RING" || StartsWith(line, "+CRING");
+}
+
+bool IsCallResult(const std::string& line) {
+  return line == "NO CARRIER" || line == "BUSY" || line == "NO ANSWER" || line == "NO DIALTONE";
 }
 
 bool IsResultCode(const std::string& line) {
-  return line == "OK" || StartsWith(line, "CONNECT") || line == "RING" || IsRefusal(line);
+  return line == "OK" || StartsWith(line, "CONNECT") || IsRing(line) || IsCallResult(line) ||
+         IsRefusal(line);
 }
 
 bool HoldsLine(const std::string& reply, bool (*kind)(const std::string&)) {
@@ -96,6 +106,38 @@ bool HoldsPrintable(const std::string& reply) {
   return false;
 }
 
+// Mostly bytes that are no text, line breaks and tabs counting as text:
+// what a serial line at another speed than the sender's makes of its
+// characters.
+bool MostlyNotText(const std::string& reply) {
+  std::size_t text = 0;
+  for (unsigned char c : reply) {
+    if ((c >= ' ' && c < 0x7f) || c == '\r' || c == '\n' || c == '\t') ++text;
+  }
+  return !reply.empty() && text * 2 < reply.size();
+}
+
+// Numeric result codes, as after ATV0: each a code of one or two digits
+// ended by a carriage return alone, and no more than a modem gives to one
+// command. A line feed after them means lines of numbers, a sensor's, say.
+bool NumericResults(const std::string& reply) {
+  const std::vector<std::string> lines = LinesOf(reply);
+  if (lines.empty() || lines.size() > 2 || reply.find('\n') != std::string::npos) return false;
+  for (const std::string& line : lines) {
+    if (!IsNumericCode(line)) return false;
+  }
+  return true;
+}
+
+// An OK result code at the end, with fewer than the two characters after
+// it that the library's test needs: "OK\r", a bare "OK".
+bool OkWithoutLineEnd(const std::string& reply) {
+  const std::vector<std::string> lines = LinesOf(reply);
+  if (lines.empty() || lines.back() != "OK") return false;
+  const std::size_t ok = reply.rfind("OK");
+  return ok != std::string::npos && reply.size() - ok < 4;
+}
+
 }  // namespace
 
 FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
@@ -106,8 +148,10 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
   facts.cause = FailureCause::kNoOkEnding;
   // A command that could not be sent got no reply of its own to judge.
   if (!failed.sent) return facts;
-  if (first && failed.reply.empty()) {
-    facts.cause = FailureCause::kSilent;
+  if (failed.reply.empty()) {
+    // Nothing at all, where an earlier command got its reply: unplugged,
+    // switched off, or hung.
+    facts.cause = first ? FailureCause::kSilent : FailureCause::kStoppedAnswering;
     return facts;
   }
   bool echoes_only = true;
@@ -116,26 +160,50 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
     echoes_only = echoes_only && OnlyEchoes(exchange);
     result_code = result_code || HoldsLine(exchange.reply, IsResultCode);
   }
+  // Also a modem in quiet mode (ATQ1) with its echo on: the words say so.
   if (echoes_only) {
     facts.cause = FailureCause::kEchoOnly;
     return facts;
   }
-  const std::vector<std::string> lines = LinesOf(WithoutEcho(failed));
-  bool numeric = !lines.empty();
-  for (const std::string& line : lines) numeric = numeric && IsNumericCode(line);
-  if (numeric) {
+  const std::string answer = WithoutEcho(failed);
+  // A call coming in, before, within or after the answer.
+  if (HoldsLine(answer, IsRing)) {
+    facts.cause = FailureCause::kIncomingCall;
+    return facts;
+  }
+  // The OK may well have come: it was never read.
+  if (failed.truncated) {
+    facts.cause = FailureCause::kReplyTooLong;
+    return facts;
+  }
+  if (MostlyNotText(failed.reply)) {
+    facts.cause = FailureCause::kWrongSpeed;
+    return facts;
+  }
+  if (NumericResults(answer)) {
     facts.cause = FailureCause::kNumericResults;
+    return facts;
+  }
+  if (OkWithoutLineEnd(answer)) {
+    facts.cause = FailureCause::kOkWithoutLineEnd;
     return facts;
   }
   // Every exchange before the failed one ended in OK: that is what let the
   // dialogue go on.
-  if (!first && HoldsLine(WithoutEcho(failed), IsRefusal)) {
+  if (!first && HoldsLine(answer, IsRefusal)) {
     facts.cause = FailureCause::kRefusedCommand;
     facts.refused_command = WithoutCr(failed.command);
     return facts;
   }
   if (!result_code && HoldsPrintable(failed.reply)) facts.cause = FailureCause::kNotAModem;
   return facts;
+}
+
+bool IsUnsolicitedResult(const std::string& line) {
+  const std::vector<std::string> lines = LinesOf(line);
+  if (lines.size() != 1) return false;
+  const std::string& code = lines.front();
+  return IsRing(code) || IsCallResult(code) || StartsWith(code, "+CLIP");
 }
 
 const char* CauseName(FailureCause cause) {
@@ -154,6 +222,16 @@ const char* CauseName(FailureCause cause) {
       return "refused-command";
     case FailureCause::kNoOkEnding:
       return "no-ok-ending";
+    case FailureCause::kOkWithoutLineEnd:
+      return "ok-without-line-end";
+    case FailureCause::kReplyTooLong:
+      return "reply-too-long";
+    case FailureCause::kIncomingCall:
+      return "incoming-call";
+    case FailureCause::kWrongSpeed:
+      return "wrong-speed";
+    case FailureCause::kStoppedAnswering:
+      return "stopped-answering";
   }
   return "";
 }

@@ -18,6 +18,11 @@ struct FailureFacts {
 // one the one that failed).
 FailureFacts FailureOf(const std::vector<Exchange>& exchanges);
 
+// Whether a line of a reply is a result code that a modem sends on its own
+// (RING, +CRING, +CLIP, NO CARRIER, BUSY, NO ANSWER, NO DIALTONE), which
+// never names the device, in any letter case and with spaces around it.
+bool IsUnsolicitedResult(const std::string& line);
+
 // The JSON and text name of a cause: "silent", "echo-only", ...; "" for none.
 const char* CauseName(FailureCause cause);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "probe/scan.h"
 #include "probe/serial.h"
 #include "tools/report/failure_cause.h"
 
@@ -147,6 +148,8 @@ PortReport PortRecorder::Finish(const std::string& record) {
     // The library's test, on the text as the library sees it: up to the
     // first zero byte.
     exchange.ok = exchange.sent && EndsWithOk(exchange.reply.c_str());
+    // The library reads one byte less than its buffer, for the zero.
+    exchange.truncated = exchange.reply.size() >= kReplyBytes - 1;
   }
   if (!configured_) {
     report.restored = true;  // refused at once: nothing was changed

@@ -18,12 +18,17 @@ enum class PortStatus { kAbsent, kBusy, kRefused, kFailed, kFound };
 // to word its own way. Each failed port has one; the others kNone.
 enum class FailureCause {
   kNone,
-  kSilent,          // nothing came back to AT
-  kEchoOnly,        // only the commands came back, and nothing else
-  kNumericResults,  // numeric result codes ("0\r", "4\r"), as after ATV0
-  kNotAModem,       // bytes that hold no AT result code: NMEA sentences, a stream
-  kRefusedCommand,  // OK to an earlier command, a refusal (ERROR...) to this one
-  kNoOkEnding,      // anything else: no reply ending in OK within the read's time
+  kSilent,            // nothing came back to AT
+  kEchoOnly,          // only the commands came back, and nothing else
+  kNumericResults,    // numeric result codes ("0\r", "4\r"), as after ATV0
+  kNotAModem,         // bytes that hold no AT result code: NMEA sentences, a stream
+  kRefusedCommand,    // OK to an earlier command, a refusal (ERROR...) to this one
+  kNoOkEnding,        // anything else: no reply ending in OK within the read's time
+  kOkWithoutLineEnd,  // an OK result code, but not the two characters the library needs after it
+  kReplyTooLong,      // the read filled its buffer before any OK ending came
+  kIncomingCall,      // RING or +CRING: a call was coming in
+  kWrongSpeed,        // mostly bytes that are no text: a modem at another speed
+  kStoppedAnswering,  // an earlier command got a reply, then nothing at all came
 };
 
 struct Exchange {
@@ -35,6 +40,8 @@ struct Exchange {
   DWORD ms = 0;           // from the command to the read's last poll
   bool got_bytes = false;
   DWORD bytes_ms = 0;  // from the command to the poll that stored the last bytes
+  // The read filled the reply buffer: whatever came after was never read.
+  bool truncated = false;
 };
 
 struct PortReport {

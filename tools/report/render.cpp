@@ -166,7 +166,8 @@ std::string CauseWords(const PortReport& port) {
     case FailureCause::kSilent:
       return "nothing answered";
     case FailureCause::kEchoOnly:
-      return "only echoes of the commands came back: not a modem";
+      return "only echoes of the commands came back: a loop-back plug, a terminal, or a modem in "
+             "quiet mode (ATQ1)";
     case FailureCause::kNumericResults:
       return "a modem answered, but with numeric result codes instead of words (ATV1 sets words)";
     case FailureCause::kNotAModem:
@@ -175,6 +176,17 @@ std::string CauseWords(const PortReport& port) {
       return "a modem answered, but refused " + port.refused_command;
     case FailureCause::kNoOkEnding:
       return "no reply ending in OK";
+    case FailureCause::kOkWithoutLineEnd:
+      return "a modem answered OK, but without the two characters after it that Tavrin needs "
+             "(its line-end settings, S3 and S4)";
+    case FailureCause::kReplyTooLong:
+      return "the answer is longer than Tavrin reads (999 bytes), so its OK was never read";
+    case FailureCause::kIncomingCall:
+      return "a call was coming in (RING)";
+    case FailureCause::kWrongSpeed:
+      return "what came back is mostly not text: a device at another speed than 38400 baud";
+    case FailureCause::kStoppedAnswering:
+      return "the device answered, then stopped answering";
   }
   return "";
 }
@@ -219,6 +231,9 @@ std::string PortText(const PortReport& port) {
              std::to_string(exchange.bytes_ms) + " ms, then waited until " +
              std::to_string(exchange.ms) +
              " ms for an OK ending that never came: the dialogue stops here\n";
+      if (exchange.truncated) {
+        out += indent + "  (the reply filled the 999 bytes Tavrin reads; the rest was cut)\n";
+      }
     }
   }
   if (port.status == PortStatus::kFound) {
@@ -259,7 +274,8 @@ std::string PortJson(const PortReport& port) {
            ", \"write_error\": " + ErrorJson(!e.sent, e.write_error, "write_error_text") +
            ", \"reply\": " + JsonString(e.reply) + ", \"ok\": " + YesNo(e.ok) +
            ", \"ms\": " + std::to_string(e.ms) +
-           ", \"bytes_ms\": " + (e.got_bytes ? std::to_string(e.bytes_ms) : "null") + "}";
+           ", \"bytes_ms\": " + (e.got_bytes ? std::to_string(e.bytes_ms) : "null") +
+           ", \"truncated\": " + YesNo(e.truncated) + "}";
   }
   out +=
       "], \"record\": " + (!port.record.empty() ? JsonString(port.record) : std::string("null")) +
