@@ -310,6 +310,14 @@ TEST_F(CheckWordsTest, DeviceBytesAreShownAsText) {
   EXPECT_EQ(check_words::StatusAdvice(port).find(L"\\x"), std::wstring::npos);
   port.exchanges[0].reply = "Modem f\xc3\xbcr B\xc3\xbcro\r\n";
   EXPECT_EQ(check_words::PortLine(port), L"no OK after AT (replied Modem f\u00fcr B\u00fcro)");
+  // A modem at another speed: none of it is text, whatever letters a code
+  // page would make of some bytes.
+  port.cause = report::FailureCause::kWrongSpeed;
+  port.exchanges[0].reply =
+      "\xc9\xca\xc9\x99\xfe"
+      "A\x80\x81\xf0\x9e";
+  EXPECT_EQ(check_words::PortLine(port), L"no OK after AT (replied 10 bytes that are not text)");
+  port.cause = report::FailureCause::kNoOkEnding;
   string_table::Use("de");
   port.exchanges[0].reply = "\x01";
   EXPECT_NE(check_words::StatusAdvice(port).find(L"1 Byte, das kein Text ist"), std::wstring::npos);

@@ -54,14 +54,16 @@ bool IsNotText(unsigned char c) {
 // bytes are that, else the ANSI code page), its line breaks made visible;
 // bytes that are no text are described, not shown as codes that mean
 // nothing to the user.
+std::wstring NotTextWords(std::size_t count) {
+  return count == 1 ? Text(IDS_NOT_TEXT_ONE)
+                    : Format(IDS_NOT_TEXT_MORE, {Number(static_cast<int>(count))});
+}
+
 std::wstring Shortened(const std::string& text) {
   constexpr std::size_t kMostShown = 60;
   std::size_t not_text = 0;
   for (unsigned char c : text) not_text += IsNotText(c) ? 1 : 0;
-  if (not_text > 0) {
-    return not_text == 1 ? Text(IDS_NOT_TEXT_ONE)
-                         : Format(IDS_NOT_TEXT_MORE, {Number(static_cast<int>(not_text))});
-  }
+  if (not_text > 0) return NotTextWords(not_text);
   std::wstring shown;
   for (wchar_t c : DeviceText(text)) {
     shown += c == L'\r'   ? std::wstring(L"\\r")
@@ -347,8 +349,13 @@ std::wstring PortLine(const report::PortReport& port) {
       const std::string reply = port.cause == report::FailureCause::kNotAModem
                                     ? LongestLine(last.reply, echo)
                                     : FirstLine(last.reply, echo);
+      // At another speed every byte is a misread one, whatever code page
+      // would make letters of some.
+      const std::wstring shown = port.cause == report::FailureCause::kWrongSpeed
+                                     ? NotTextWords(last.reply.size())
+                                     : Shortened(reply);
       words = reply.empty() ? Format(IDS_NO_OK_BREAKS, {Words(command)})
-                            : Format(IDS_NO_OK, {Words(command), Words(Shortened(reply))});
+                            : Format(IDS_NO_OK, {Words(command), Words(shown)});
     }
   }
   if (!port.restored) words = Format(IDS_NOT_RESTORED, {Words(words)});
