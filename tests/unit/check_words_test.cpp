@@ -82,6 +82,8 @@ report::PortReport PortWith(report::PortStatus status,
   port.cause = cause;
   port.refused_command = refused;
   port.restored = true;
+  // A device found is kept in the list unless a test says otherwise.
+  if (status == report::PortStatus::kFound) port.record = "\r\nACME56K\r\n\r\n@@COM3\r";
   return port;
 }
 
@@ -216,9 +218,9 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
     EXPECT_EQ(advice.find(L"nothing answers"), std::wstring::npos);
     EXPECT_NE(advice.find(L"modem"), std::wstring::npos);
   }
-  // Every label in the list, for its column: the four statuses and eleven
-  // causes.
-  EXPECT_EQ(check_words::EveryStatusLabel().size(), 15u);
+  // Every label in the list, for its column: the four statuses, eleven
+  // causes and a device found but not kept.
+  EXPECT_EQ(check_words::EveryStatusLabel().size(), 16u);
   // The echo and the silence may be a modem in quiet mode: the advice says
   // how to bring its answers back.
   for (FailureCause cause : {FailureCause::kEchoOnly, FailureCause::kSilent}) {
@@ -274,6 +276,42 @@ TEST_F(CheckWordsTest, ADevicesNameIsItsIdentityNotARing) {
               std::wstring::npos)
         << c.record;
   }
+}
+
+// A device found when the list was already full: a state of its own, which
+// the end line does not count as found, and which a lookup names.
+TEST_F(CheckWordsTest, AFoundDeviceTheListDidNotKeepIsNoFoundDevice) {
+  report::ProbeRun run = FoundOn({1, 2});
+  report::PortReport full = PortWith(report::PortStatus::kFound);
+  full.record.clear();
+  report::Exchange identity;
+  identity.command = "ATI92\r";
+  identity.reply = "\r\nPlainModem PM3\r\n\r\nOK\r\n";
+  identity.ok = identity.got_bytes = true;
+  full.exchanges.push_back(identity);
+  run.ports.push_back(full);
+  string_table::Use("en");
+  EXPECT_EQ(check_words::StatusLabel(full), L"found, not kept");
+  EXPECT_NE(check_words::StatusAdvice(full).find(L"your program cannot find it on this port"),
+            std::wstring::npos);
+  EXPECT_EQ(check_words::StatusAdvice(full).find(L"Tavrin finds this device"), std::wstring::npos);
+  EXPECT_EQ(check_words::PortLine(full), L"PlainModem PM3 (not stored: the device list is full)");
+  EXPECT_EQ(check_words::DoneLine(run, 14),
+            L"Done in 14 s. Found ACME V.92 ACME56K on COM1, and one more device.");
+  report::LookupAnswer answer;
+  answer.pattern = "PM3";
+  answer.not_kept_port = 3;
+  EXPECT_EQ(check_words::LookupLine(L"*PM3", answer),
+            L"FindComDevice(\"*PM3\", 0) answers 0: the device was found on COM3, but not kept: "
+            L"the device list was full.");
+  string_table::Use("de");
+  EXPECT_EQ(check_words::StatusLabel(full), L"gefunden, nicht behalten");
+  // Alone, it is no device found at all.
+  report::ProbeRun alone;
+  alone.ports.push_back(full);
+  EXPECT_FALSE(alone.Found());
+  string_table::Use("en");
+  EXPECT_EQ(check_words::DoneLine(alone, 14).find(L"Found"), std::wstring::npos);
 }
 
 // What a device sent is shown as text: UTF-8 where the bytes are valid

@@ -478,6 +478,48 @@ TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
   }
 }
 
+// Two long identities fill the list; the plain modem after them is found,
+// not kept, and named so: the tail says it, a lookup of its name says where
+// it was, the JSON keeps status "found" with record null, and the probe
+// counts it as no device found.
+TEST_F(ProbeToolTest, AModemTheFullListDidNotKeepIsNamedAndNotCountedAsFound) {
+  fake::Attach(1, fake::Modem("A" + std::string(980, 'a')));
+  fake::Attach(2, fake::Modem("B" + std::string(980, 'b')));
+  fake::Attach(3, fake::Modem("PlainModem PM3"));
+  const Outcome text = Probe({"--port", "3", "*PM3"});
+  // A probe of COM3 alone keeps it: the list is its own.
+  EXPECT_EQ(text.status, 0) << text.out;
+  SetUp();
+  fake::Attach(1, fake::Modem("A" + std::string(980, 'a')));
+  fake::Attach(2, fake::Modem("B" + std::string(980, 'b')));
+  fake::Attach(3, fake::Modem("PlainModem PM3"));
+  const Outcome full = Probe({"*PM3"});
+  EXPECT_NE(full.out.find("COM3: a device was found, but not kept: the device list was full, so "
+                          "no program\nusing Tavrin finds it there. It is not counted as found.\n"),
+            std::string::npos)
+      << full.out;
+  EXPECT_NE(full.out.find("FindComDevice(\"*PM3\", 0) answers 0\n      found on COM3, but not "
+                          "kept: the device list was full\n"),
+            std::string::npos)
+      << full.out;
+  EXPECT_EQ(full.status, 1);
+  SetUp();
+  fake::Attach(1, fake::Modem("A" + std::string(980, 'a')));
+  fake::Attach(2, fake::Modem("B" + std::string(980, 'b')));
+  fake::Attach(3, fake::Modem("PlainModem PM3"));
+  const Outcome json = Probe({"--json", "*PM3"});
+  EXPECT_NE(json.out.find("{\"port\": \"COM3\", \"status\": \"found\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"record\": null, \"restored\": true, \"cause\": null"),
+            std::string::npos);
+  EXPECT_NE(json.out.find("\"not_kept_port\": \"COM3\""), std::string::npos) << json.out;
+  // The long identities themselves are found: a lookup of one answers.
+  SetUp();
+  fake::Attach(1, fake::Modem("A" + std::string(980, 'a')));
+  fake::Attach(2, fake::Modem("B" + std::string(980, 'b')));
+  fake::Attach(3, fake::Modem("PlainModem PM3"));
+  EXPECT_EQ(Probe({}).status, 0);
+}
+
 TEST_F(ProbeToolTest, StopRequestEndsTheProbeAfterTheCurrentPort) {
   struct Stopper {
     int asked = 0;
@@ -555,7 +597,8 @@ TEST_F(ProbeToolTest, FullScanNamesPortsAboveNineWithoutOpeningThem) {
   EXPECT_EQ(
       lines[12],
       "{\"name\": \"*ABC\", \"index\": 0, \"port\": 8, \"pattern\": \"ABC\", \"match_offset\": "
-      "2, \"marker_offset\": 12, \"pattern_too_long\": false, \"list_of\": \"all ports\"}");
+      "2, \"marker_offset\": 12, \"pattern_too_long\": false, \"not_kept_port\": null, "
+      "\"list_of\": \"all ports\"}");
   EXPECT_EQ(run.status, 0);
   for (const std::string& call : fake::Calls()) {
     EXPECT_EQ(call.find("COM10"), std::string::npos) << call;
@@ -766,10 +809,12 @@ TEST_F(ProbeToolTest, LookupJsonGivesOffsetsFromZeroAndNullOnlyForNone) {
   } const cases[] = {
       {{"AB"},
        "{\"name\": \"AB\", \"index\": 0, \"port\": 2, \"pattern\": \"AB\", \"match_offset\": 0, "
-       "\"marker_offset\": 2, \"pattern_too_long\": false, \"list_of\": \"COM2\"}"},
+       "\"marker_offset\": 2, \"pattern_too_long\": false, \"not_kept_port\": null, \"list_of\": "
+       "\"COM2\"}"},
       {{"XY"},
        "{\"name\": \"XY\", \"index\": 0, \"port\": 0, \"pattern\": \"XY\", \"match_offset\": "
-       "null, \"marker_offset\": null, \"pattern_too_long\": false, \"list_of\": \"COM2\"}"},
+       "null, \"marker_offset\": null, \"pattern_too_long\": false, \"not_kept_port\": null, "
+       "\"list_of\": \"COM2\"}"},
   };
   for (const auto& c : cases) {
     SetUp();

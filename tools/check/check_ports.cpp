@@ -56,9 +56,12 @@ int ColumnWidth(HWND list, int column, int dpi) {
 
 HIMAGELIST MakeStatusIcons(int dpi) {
   const int size = Scaled(16, dpi);
-  HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 6, 0);
+  HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 7, 0);
+  // In StatusIcon's order; a device found but not kept is amber: there,
+  // but of no use to a program.
   const COLORREF colors[] = {RGB(150, 150, 150), RGB(140, 80, 200), RGB(230, 120, 0),
-                             RGB(210, 40, 40),   RGB(30, 160, 60),  RGB(40, 110, 220)};
+                             RGB(210, 40, 40),   RGB(30, 160, 60),  RGB(40, 110, 220),
+                             RGB(225, 185, 0)};
   const COLORREF transparent = RGB(255, 0, 255);
   HDC screen = GetDC(nullptr);
   for (COLORREF color : colors) {
@@ -86,8 +89,9 @@ HIMAGELIST MakeStatusIcons(int dpi) {
   return list;
 }
 
-int IconOf(report::PortStatus status) {
-  switch (status) {
+int IconOf(const report::PortReport& port) {
+  if (report::NotKept(port)) return kIconNotKept;
+  switch (port.status) {
     case report::PortStatus::kAbsent:
       return kIconAbsent;
     case report::PortStatus::kBusy:

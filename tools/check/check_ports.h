@@ -10,11 +10,19 @@
 
 #include "tools/report/port_report.h"
 
-enum StatusIcon { kIconAbsent, kIconBusy, kIconRefused, kIconFailed, kIconFound, kIconProbing };
+enum StatusIcon {
+  kIconAbsent,
+  kIconBusy,
+  kIconRefused,
+  kIconFailed,
+  kIconFound,
+  kIconProbing,
+  kIconNotKept,
+};
 
 // A colored disc for each StatusIcon, drawn at the size this DPI wants.
 HIMAGELIST MakeStatusIcons(int dpi);
-int IconOf(report::PortStatus status);
+int IconOf(const report::PortReport& port);
 
 // The columns and the nine rows, once.
 void SetUpPortList(HWND list, int dpi);

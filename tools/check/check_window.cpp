@@ -311,7 +311,7 @@ void Find() {
 void OnPortDone(report::PortReport* report) {
   window.reports.push_back(*report);
   SetPortRow(window.ports, report->number, check_words::StatusLabel(*report),
-             check_words::PortLine(*report), IconOf(report->status));
+             check_words::PortLine(*report), IconOf(*report));
   SendMessageW(window.progress, PBM_SETPOS, window.reports.size(), 0);
   SizePortColumns(window.ports, window.dpi);
   if (ListView_GetNextItem(window.ports, -1, LVNI_SELECTED) == report->number - kFirstPort) {

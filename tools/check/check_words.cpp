@@ -130,6 +130,7 @@ struct LabelAndAdvice {
 };
 
 LabelAndAdvice IdsOf(const report::PortReport& port) {
+  if (report::NotKept(port)) return {IDS_LABEL_NOT_KEPT, IDS_ADVICE_NOT_KEPT};
   if (port.status == report::PortStatus::kFailed) {
     // A failed dialogue without its cause is one whose reply never ended
     // in OK.
@@ -324,6 +325,7 @@ std::vector<std::wstring> EveryStatusLabel() {
   std::vector<std::wstring> labels;
   for (const StatusWords& words : kStatusWords) labels.push_back(Text(words.label));
   for (const CauseWords& words : kCauseWords) labels.push_back(Text(words.label));
+  labels.push_back(Text(IDS_LABEL_NOT_KEPT));
   return labels;
 }
 
@@ -401,7 +403,8 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
   const report::PortReport* first = nullptr;
   int found = 0;
   for (const report::PortReport& port : run.ports) {
-    if (port.status != report::PortStatus::kFound) continue;
+    // A device the list did not keep is one no program finds.
+    if (port.status != report::PortStatus::kFound || report::NotKept(port)) continue;
     if (first == nullptr) first = &port;
     ++found;
   }
@@ -442,6 +445,8 @@ std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& an
                                      Number(static_cast<int>(kPatternBytes - 1))});
   } else if (answer.port > 0) {
     line = Format(IDS_LOOKUP_FOUND, {Words(name), Number(answer.port)});
+  } else if (answer.not_kept_port > 0) {
+    line = Format(IDS_LOOKUP_NOT_KEPT, {Words(name), Number(answer.not_kept_port)});
   } else if (no_device) {
     line = Format(IDS_LOOKUP_NO_DEVICE, {Words(name)});
   } else if (answer.case_only_port > 0) {

@@ -115,6 +115,9 @@
 #define IDS_ADVICE_STOPPED_ANSWERING 1131
 #define IDS_NOT_TEXT_ONE 1132
 #define IDS_NOT_TEXT_MORE 1133
+#define IDS_LABEL_NOT_KEPT 1134
+#define IDS_ADVICE_NOT_KEPT 1135
+#define IDS_LOOKUP_NOT_KEPT 1136
 
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048

@@ -138,6 +138,10 @@ void PortRecorder::OnEvent(const trace::Event& event) {
   }
 }
 
+bool NotKept(const PortReport& port) {
+  return port.status == PortStatus::kFound && port.record.empty();
+}
+
 PortReport PortRecorder::Finish(const std::string& record) {
   PortReport report = report_;
   if (!opened_) {

@@ -44,6 +44,11 @@ struct Exchange {
   bool truncated = false;
 };
 
+struct PortReport;
+// A device that answered the whole dialogue, but whose record did not fit
+// in the device list: the probe found it, and no program can.
+bool NotKept(const PortReport& port);
+
 struct PortReport {
   int number = 0;  // of the port: 1 for COM1
   std::string name;

@@ -52,8 +52,10 @@ std::string Paragraph(const std::string& text) {
 }  // namespace
 
 bool ProbeRun::Found() const {
-  return std::any_of(ports.begin(), ports.end(),
-                     [](const PortReport& port) { return port.status == PortStatus::kFound; });
+  // A device the list had no room for is one no program finds.
+  return std::any_of(ports.begin(), ports.end(), [](const PortReport& port) {
+    return port.status == PortStatus::kFound && !NotKept(port);
+  });
 }
 
 ProbeRun ProbePorts(int first, int last, const ProbeObserver& observer) {
@@ -132,6 +134,15 @@ LookupAnswer LookUp(const ProbeRun& run, const char* name, int index) {
   if (steps.match != nullptr) answer.match_offset = static_cast<long>(steps.match - list);
   if (steps.marker != nullptr) answer.marker_offset = static_cast<long>(steps.marker - list);
   if (answer.port == 0 && index == 0) FindApartFromCase(run.device_list, &answer);
+  // Not in the list, but in the answer of a device the list had no room for.
+  if (answer.port == 0 && !answer.pattern.empty()) {
+    for (const PortReport& port : run.ports) {
+      if (!NotKept(port) || port.exchanges.empty()) continue;
+      if (port.exchanges.back().reply.find(answer.pattern) == std::string::npos) continue;
+      answer.not_kept_port = port.number;
+      break;
+    }
+  }
   return answer;
 }
 
@@ -155,11 +166,23 @@ std::string HeaderText(int first, int last) {
          " s more for each reply\nthat does not end in OK.\n\n";
 }
 
+std::string NotKeptText(const ProbeRun& run) {
+  std::string out;
+  for (const PortReport& port : run.ports) {
+    if (!NotKept(port)) continue;
+    out += port.name +
+           ": a device was found, but not kept: the device list was full, so no program\n"
+           "using Tavrin finds it there. It is not counted as found.\n";
+  }
+  return out;
+}
+
 std::string TailText(const ProbeRun& run, const LookupAnswer* lookup) {
   std::string out = Paragraph(DeviceListText(run.device_list));
   // Under "WARNING: ", as a console shows it.
   if (run.full_range)
     out += Paragraph(Wrapped(OutsideRangeText(run.outside_range), 88, "         "));
+  out += Paragraph(NotKeptText(run));
   out += Paragraph(LoadedCopiesText(run.copies));
   if (lookup != nullptr) out += Paragraph(LookupText(*lookup));
   return out;

@@ -53,6 +53,9 @@ LookupAnswer LookUp(const ProbeRun& run, const char* name, int index);
 // probe goes, and whole.
 std::string HeaderText(int first, int last);
 std::string TailText(const ProbeRun& run, const LookupAnswer* lookup);
+// The devices that were found but not kept, the list being full, as a
+// paragraph of the tail; empty when there are none.
+std::string NotKeptText(const ProbeRun& run);
 std::string ReportText(const ProbeRun& run, const LookupAnswer* lookup);
 // What follows the ports in the JSON lines, in the same order as the text.
 std::string TailJson(const ProbeRun& run, const LookupAnswer* lookup);

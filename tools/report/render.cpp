@@ -325,6 +325,10 @@ std::string LookupText(const LookupAnswer& answer) {
   std::string out = "FindComDevice(\"" + Visible(answer.name) + "\", " +
                     std::to_string(answer.index) + ") answers " + std::to_string(answer.port);
   out += answer.port > 0 ? " (COM" + std::to_string(answer.port) + ")\n" : "\n";
+  if (answer.not_kept_port > 0) {
+    out += "      found on COM" + std::to_string(answer.not_kept_port) +
+           ", but not kept: the device list was full\n";
+  }
   if (answer.pattern_too_long) {
     return out + "      without searching: the text after the prefix is " +
            std::to_string(answer.pattern.size()) +
@@ -365,6 +369,9 @@ std::string LookupJson(const LookupAnswer& answer) {
          ", \"match_offset\": " + offset(answer.match_offset) +
          ", \"marker_offset\": " + offset(answer.marker_offset) +
          ", \"pattern_too_long\": " + (answer.pattern_too_long ? "true" : "false") +
+         ", \"not_kept_port\": " +
+         (answer.not_kept_port > 0 ? JsonString("COM" + std::to_string(answer.not_kept_port))
+                                   : std::string("null")) +
          ", \"list_of\": " +
          (answer.only_port ? JsonString("COM" + std::to_string(answer.only_port))
                            : std::string("\"all ports\"")) +

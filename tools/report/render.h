@@ -43,6 +43,9 @@ struct LookupAnswer {
   // The pattern is longer than FindComDevice searches for (199
   // characters): it answers 0 without searching.
   bool pattern_too_long = false;
+  // Without an answer: the port of a device that was found, and whose
+  // answer holds the pattern, but that the full list did not keep; 0: none.
+  int not_kept_port = 0;
 };
 std::string LookupText(const LookupAnswer& answer);
 std::string LookupJson(const LookupAnswer& answer);
