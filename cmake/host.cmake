@@ -30,7 +30,8 @@ gtest_discover_tests(unit_tests)
 add_executable(tool_tests tests/unit/find_tool_test.cpp tools/tavrin_find.c
   tests/unit/check_arguments_test.cpp tools/check/check_arguments.cpp
   tests/unit/report_file_test.cpp tools/check/report_file.cpp
-  tests/unit/port_change_test.cpp tools/check/port_change.cpp)
+  tests/unit/port_change_test.cpp tools/check/port_change.cpp
+  tests/unit/layout_rules_test.cpp tools/check/layout_rules.cpp)
 set_source_files_properties(tools/tavrin_find.c PROPERTIES LANGUAGE CXX
   COMPILE_DEFINITIONS main=TavrinFindMain
   INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/tests/tool_host)
@@ -146,7 +147,7 @@ if(TAVRIN_E2E)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
       init_during_scan free_during_scan exit_during_scan exit_hands_over own_copies
-      init_races_lookups lock_security find_tool probe_tool probe_interrupted probe_session_end causes causes_more check_window check_keyboard try_script soak)
+      init_races_lookups lock_security find_tool probe_tool probe_interrupted probe_session_end causes causes_more check_layout full_list check_window check_keyboard try_script soak)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
   # Twenty scans one after the other, in a dozen processes at once: the

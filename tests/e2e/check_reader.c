@@ -28,6 +28,14 @@
  * tool's hidden window), ends the session as logoff does, and prints
  * whether the window went ("closed 1") and how soon ("ended_ms N").
  *
+ *   check_reader --layout
+ *
+ * Waits for the probe to end, prints the window's client area ("client W
+ * H"), the monitor's work area, whether each control lies inside the client
+ * area ("inside ID 1"), and whether the status line's whole text fits its
+ * control, wrapped as it shows it ("status_fits 1 NEEDED HAS"), then closes
+ * the window.
+ *
  *   check_reader --watch SECONDS
  *
  * Waits for the probe to end, prints the window's and its monitor's work
@@ -184,6 +192,72 @@ static int EndSessionOf(const char* type) {
   for (tries = 0; tries < 300 && IsWindow(hidden); ++tries) Sleep(20);
   printf("closed %d\n", !IsWindow(hidden));
   printf("ended_ms %lu\n", (unsigned long)(GetTickCount() - asked_ms));
+  return 0;
+}
+
+static BOOL CALLBACK PrintInside(HWND control, LPARAM client_bottom_right) {
+  RECT place;
+  const POINT* corner = (const POINT*)client_bottom_right;
+  if (!IsWindowVisible(control)) return TRUE;
+  GetWindowRect(control, &place);
+  MapWindowPoints(NULL, window, (POINT*)&place, 2);
+  printf("inside %d %d %ld %ld %ld %ld\n", GetDlgCtrlID(control),
+         place.left >= 0 && place.top >= 0 && place.right <= corner->x && place.bottom <= corner->y,
+         place.left, place.top, place.right, place.bottom);
+  return TRUE;
+}
+
+static int ProbeEnded(void);
+static void PrintRect(const char* key, RECT r);
+
+static int Layout(void) {
+  RECT client, needed;
+  POINT corner;
+  MONITORINFO monitor;
+  HWND status;
+  wchar_t text[1024];
+  HDC dc;
+  HGDIOBJ old;
+  int tries;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  Sleep(500);
+  GetClientRect(window, &client);
+  printf("client %ld %ld\n", client.right, client.bottom);
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  PrintRect("work", monitor.rcWork);
+  corner.x = client.right;
+  corner.y = client.bottom;
+  EnumChildWindows(window, PrintInside, (LPARAM)&corner);
+  status = GetDlgItem(window, IDC_STATUS);
+  GetWindowTextW(status, text, 1024);
+  GetClientRect(status, &needed);
+  {
+    /* The window's font is a handle of its own process: the same face,
+       the user's message font at the system's DPI, is made here. */
+    const LONG has = needed.bottom;
+    NONCLIENTMETRICSW metrics;
+    HFONT font;
+    memset(&metrics, 0, sizeof metrics);
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font = CreateFontIndirectW(&metrics.lfMessageFont);
+    dc = GetDC(status);
+    old = SelectObject(dc, font);
+    DrawTextW(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(status, dc);
+    DeleteObject(font);
+    printf("status_fits %d %ld %ld\n", needed.bottom <= has, needed.bottom, has);
+  }
+  PrintText("status", status);
+  fflush(stdout);
+  PostMessageA(window, WM_CLOSE, 0, 0);
   return 0;
 }
 
@@ -412,6 +486,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--close-during") == 0) return CloseDuring(argv[2], 0);
   if (argc == 3 && strcmp(argv[1], "--end-session-during") == 0) return CloseDuring(argv[2], 1);
   if (argc == 3 && strcmp(argv[1], "--end-session-of") == 0) return EndSessionOf(argv[2]);
+  if (argc == 2 && strcmp(argv[1], "--layout") == 0) return Layout();
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "--device-change") == 0) {

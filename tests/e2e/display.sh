@@ -8,7 +8,7 @@ e2e_start_display() {
   # one display.
   local chosen=${E2E_WORK:-$E2E_ROOT}/display.$$
   rm -f "$chosen"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
   E2E_XVFB_PID=$!
   local tries number
   for tries in $(seq 1 100); do

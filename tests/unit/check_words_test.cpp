@@ -278,6 +278,22 @@ TEST_F(CheckWordsTest, ADevicesNameIsItsIdentityNotARing) {
   }
 }
 
+// Where the end line has no room, the identity gives way in its middle:
+// its start and end stay, and so does the port after it.
+TEST_F(CheckWordsTest, AnEndLineTooLongShortensTheIdentityNotThePort) {
+  string_table::Use("en");
+  report::ProbeRun run = FoundOn({2});
+  run.ports[0].record =
+      "\r\nACME V.92 Data/Fax/Voice External Modem ACME56K Rev.3 Serial\r\n\r\n@@COM2\r";
+  EXPECT_EQ(check_words::DoneLine(run, 13),
+            L"Done in 13 s. Found ACME V.92 Data/Fax/Voice External Modem ACME56K Rev.3 Serial "
+            L"on COM2.");
+  EXPECT_EQ(check_words::DoneLine(run, 13, 24),
+            L"Done in 13 s. Found ACME V.92 D...v.3 Serial on COM2.");
+  // No shorter than a few characters each side.
+  EXPECT_NE(check_words::DoneLine(run, 13, 4).find(L"on COM2."), std::wstring::npos);
+}
+
 // A device found when the list was already full: a state of its own, which
 // the end line does not count as found, and which a lookup names.
 TEST_F(CheckWordsTest, AFoundDeviceTheListDidNotKeepIsNoFoundDevice) {

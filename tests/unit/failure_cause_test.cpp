@@ -91,6 +91,11 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
        {ok, ok, "\r\nACME56K\r\n\r\nOK\r"},
        FailureCause::kOkWithoutLineEnd,
        ""},
+      // A device talking on its own fills the read too: it is no modem.
+      {"a GPS receiver filling the read",
+       {std::string(999 - 1, 'G').replace(0, 7, "$GPGGA,") + "\n"},
+       FailureCause::kNotAModem,
+       ""},
       // The read filled its 999 bytes before the OK.
       {"an identity of 3000 bytes",
        {ok, ok, "\r\n" + std::string(997, 'X')},

@@ -284,14 +284,23 @@ TEST_F(ProbeToolTest, ReportsWhatTheReadsStoredOfAnOverlongReply) {
   device.replies["AT\r"] = {std::string(1500, 'L') + "OK\r\n"};
   fake::Attach(2, device);
   const Outcome run = Probe({"--json", "--port", "2"});
-  // The library reads 999 bytes at most: the ending never arrives.
+  // The library reads 999 bytes at most: the ending never arrives. Cut,
+  // with no result code in it, it is told from a stream by nothing.
   EXPECT_NE(run.out.find("\"reply\": \"" + std::string(999, 'L') + "\", \"ok\": false"),
             std::string::npos)
       << run.out;
-  // It says that the reply was cut, and why the device cannot be found.
   EXPECT_NE(run.out.find("\"truncated\": true}], \"record\": null"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"cause\": \"reply-too-long\""), std::string::npos) << run.out;
   EXPECT_EQ(run.status, 1);
+  // A modem's identity of 1500 bytes, after its OKs: the reply was cut, and
+  // that is why the device cannot be found.
+  SetUp();
+  device.replies["AT\r"] = {"\r\nOK\r\n"};
+  device.replies["ATI92\r"] = {"\r\n" + std::string(1500, 'I') + "\r\n\r\nOK\r\n"};
+  fake::Attach(2, device);
+  const Outcome identity = Probe({"--json", "--port", "2"});
+  EXPECT_NE(identity.out.find("\"truncated\": true}], \"record\": null"), std::string::npos)
+      << identity.out;
+  EXPECT_NE(identity.out.find("\"cause\": \"reply-too-long\""), std::string::npos) << identity.out;
   // One byte short of the buffer is not cut.
   SetUp();
   device.replies["AT\r"] = {std::string(998, 'L')};

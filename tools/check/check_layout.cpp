@@ -1,5 +1,6 @@
 #include "tools/check/check_layout.h"
 
+#include "tools/check/layout_rules.h"
 #include "tools/check/resource.h"
 
 namespace {
@@ -45,12 +46,19 @@ RECT PlaceOf(int id) {
 
 void RecordLayout(HWND dialog, int dpi) {
   recorded.dpi = dpi;
-  RECT client;
-  GetClientRect(dialog, &client);
+  // The template's size, not the client area's: a dialog larger than the
+  // screen may already have been cut to it, its controls still placed for
+  // the whole template, which is what every place below is relative to.
+  RECT client = {0, 0, PORT_CHECK_WIDTH_DLU, PORT_CHECK_HEIGHT_DLU};
+  MapDialogRect(dialog, &client);
   recorded.client = {client.right, client.bottom};
+  RECT now;
+  GetClientRect(dialog, &now);
   RECT window;
   GetWindowRect(dialog, &window);
-  recorded.window = {window.right - window.left, window.bottom - window.top};
+  // The frame and caption around the client area, whatever its size.
+  recorded.window = {client.right + (window.right - window.left) - now.right,
+                     client.bottom + (window.bottom - window.top) - now.bottom};
   for (int i = 0; i < kAnchorCount; ++i) {
     RECT place = {};
     HWND control = GetDlgItem(dialog, kAnchors[i].id);
@@ -67,12 +75,17 @@ void ApplyLayout(HWND dialog, int dpi, int warning_height) {
   GetClientRect(dialog, &client);
   const int grown_x = client.right - Scaled(recorded.client.cx, dpi);
   const int grown_y = client.bottom - Scaled(recorded.client.cy, dpi);
-  // The list starts below the warning as tall as its text, or where the
-  // warning would be.
-  const RECT warning = PlaceOf(IDC_WARNING);
-  const int list_top = warning_height > 0 ? Scaled(warning.top, dpi) + warning_height +
-                                                Scaled(PlaceOf(IDC_PORTS).top - warning.bottom, dpi)
-                                          : Scaled(warning.top, dpi);
+  // The warning, the list and the port's text share the height between
+  // the header and the controls below (layout_rules.h).
+  MiddlePlaces places;
+  places.warning_top = Scaled(PlaceOf(IDC_WARNING).top, dpi);
+  places.warning_bottom = Scaled(PlaceOf(IDC_WARNING).bottom, dpi);
+  places.list_top = Scaled(PlaceOf(IDC_PORTS).top, dpi);
+  places.list_bottom = Scaled(PlaceOf(IDC_PORTS).bottom, dpi);
+  places.detail_top = Scaled(PlaceOf(IDC_DETAIL).top, dpi);
+  places.detail_bottom = Scaled(PlaceOf(IDC_DETAIL).bottom, dpi);
+  places.client_height = Scaled(recorded.client.cy, dpi);
+  const MiddleLayout middle = LayOutMiddle(places, client.bottom, warning_height);
   HDWP moves = BeginDeferWindowPos(kAnchorCount);
   for (int i = 0; i < kAnchorCount; ++i) {
     const Anchor& anchor = kAnchors[i];
@@ -83,10 +96,11 @@ void ApplyLayout(HWND dialog, int dpi, int warning_height) {
     int top = Scaled(at.top, dpi) + grown_y * anchor.top / 100;
     int right = Scaled(at.right, dpi) + grown_x * anchor.right / 100;
     int bottom = Scaled(at.bottom, dpi) + grown_y * anchor.bottom / 100;
-    if (anchor.id == IDC_PORTS) top = list_top;
+    if (anchor.id == IDC_PORTS) top = middle.list_top, bottom = middle.list_bottom;
+    if (anchor.id == IDC_DETAIL) top = middle.detail_top, bottom = middle.detail_bottom;
     if (anchor.id == IDC_WARNING) {
-      bottom = top + warning_height;
-      ShowWindow(control, warning_height > 0 ? SW_SHOWNA : SW_HIDE);
+      bottom = top + middle.warning_height;
+      ShowWindow(control, middle.warning_height > 0 ? SW_SHOWNA : SW_HIDE);
     }
     if (moves != nullptr) {
       moves = DeferWindowPos(moves, control, nullptr, left, top, right - left, bottom - top,
@@ -100,10 +114,10 @@ void ApplyLayout(HWND dialog, int dpi, int warning_height) {
 }
 
 SIZE SmallestWindow(int dpi) {
-  // Half the list's and the port's text's height may go, and a quarter of
+  // What the list and the port's text give up before the warning does, and
   // an eighth of the width: the four buttons still fit in a row.
   const RECT ports = PlaceOf(IDC_PORTS);
   const RECT detail = PlaceOf(IDC_DETAIL);
-  const int shrink_y = ((ports.bottom - ports.top) + (detail.bottom - detail.top)) / 2;
+  const int shrink_y = MiddleGivesUp(ports.bottom - ports.top, detail.bottom - detail.top);
   return {Scaled(recorded.window.cx * 7 / 8, dpi), Scaled(recorded.window.cy - shrink_y, dpi)};
 }

@@ -58,6 +58,7 @@ struct Window {
   bool have_run = false;
   std::vector<report::LookupAnswer> lookups;  // made in the window, for the report
   std::wstring done_line;                     // the status line a notice gives way to
+  unsigned done_seconds = 0;                  // how long the last probe took
   int exit_status = kExitNotFound;
 };
 
@@ -108,6 +109,8 @@ int WarningHeight() {
   return place.bottom - place.top;
 }
 
+void FitDoneLine();
+
 void Relayout() {
   // Twice when there is a warning: its height depends on the width the
   // first pass gives it.
@@ -115,6 +118,16 @@ void Relayout() {
   if (GetWindowTextLengthW(window.warning) > 0)
     ApplyLayout(window.self, window.dpi, WarningHeight());
   SizePortColumns(window.ports, window.dpi);
+  // The end line, where it is shown rather than a notice, fits the new
+  // width anew.
+  if (window.probing || window.done_line.empty()) return;
+  const int length = GetWindowTextLengthW(window.status);
+  std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(window.status, &shown[0], length + 1);
+  shown.resize(static_cast<std::size_t>(length));
+  if (shown != window.done_line) return;
+  FitDoneLine();
+  SetText(window.status, window.done_line);
 }
 
 // The read-only port text is multi-line, and so asks the dialog manager for
@@ -331,6 +344,30 @@ void TellPortChange(const PortChange& change) {
                reinterpret_cast<WPARAM>(GetDlgItem(window.self, IDC_AGAIN)), TRUE);
 }
 
+// Whether text, wrapped as the status line wraps it, fits the status line.
+bool FitsStatusLine(const std::wstring& text) {
+  RECT place;
+  GetClientRect(window.status, &place);
+  const LONG height = place.bottom;
+  HDC dc = GetDC(window.status);
+  HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window.status, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(window.status, dc);
+  return place.bottom <= height;
+}
+
+// The end line, whole in its two lines: the found device's identity is
+// shortened in its middle as far as that needs, never the port after it.
+void FitDoneLine() {
+  for (std::size_t chars = check_words::kIdentityChars;; chars -= 4) {
+    window.done_line = check_words::DoneLine(window.run, window.done_seconds, chars);
+    if (chars <= 12 || FitsStatusLine(window.done_line)) return;
+  }
+}
+
 void OnProbeDone(report::ProbeRun* run) {
   window.run = *run;
   window.have_run = true;
@@ -346,7 +383,8 @@ void OnProbeDone(report::ProbeRun* run) {
   SetText(window.warning, check_words::WarningText(window.run));
   Relayout();
   SetText(window.answer, Text(IDS_FIND_NOW));
-  window.done_line = check_words::DoneLine(window.run, SecondsSinceStart());
+  window.done_seconds = SecondsSinceStart();
+  FitDoneLine();
   SetText(window.status, window.done_line);
   EnableForProbe(false);
   // Told now that the status line is free; a failed save, below, matters

@@ -79,6 +79,16 @@ std::wstring Command(const report::Exchange& exchange) {
 }
 
 // What a found device says of itself: the first line of its record.
+// The same cut in its middle to at most chars characters, its start and
+// end kept: a model's name and its revision both say what it is.
+std::wstring MiddleShortened(const std::wstring& text, std::size_t chars) {
+  constexpr std::size_t kMark = 3;  // "..."
+  if (text.size() <= chars || chars <= kMark + 2) return text;
+  const std::size_t kept = chars - kMark;
+  const std::size_t head = (kept + 1) / 2;
+  return text.substr(0, head) + L"..." + text.substr(text.size() - (kept - head));
+}
+
 std::wstring Identity(const report::PortReport& port) {
   const std::string identity = port.record.substr(0, port.record.rfind("@@COM"));
   const std::string line = FirstLine(
@@ -399,7 +409,7 @@ std::wstring PortNames(const std::vector<std::string>& ports) {
 
 }  // namespace
 
-std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
+std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds, std::size_t identity_chars) {
   const report::PortReport* first = nullptr;
   int found = 0;
   for (const report::PortReport& port : run.ports) {
@@ -410,7 +420,7 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds) {
   }
   std::wstring line;
   if (first != nullptr) {
-    const std::wstring identity = Identity(*first);
+    const std::wstring identity = MiddleShortened(Identity(*first), identity_chars);
     const std::initializer_list<DWORD_PTR> inserts = {Number(static_cast<int>(seconds)),
                                                       Words(identity), Number(first->number),
                                                       Number(found - 1)};

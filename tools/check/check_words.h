@@ -58,7 +58,12 @@ std::wstring PortPane(const report::PortReport& port);
 // The status line at the end of a probe that took seconds: what was found
 // or, with nothing found, a port above the range that exists; and the
 // programs that share the scan.
-std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds);
+// The found device's identity takes at most identity_chars characters,
+// shortened in its middle, so that a face can make the line fit its place
+// without cutting off the port.
+inline constexpr std::size_t kIdentityChars = 60;
+std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds,
+                      std::size_t identity_chars = kIdentityChars);
 // The lookup's answer in words; name as the user typed it. no_device: the
 // probe found no device at all.
 std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer,

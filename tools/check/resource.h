@@ -9,6 +9,9 @@
 
 #define IDI_PORT_CHECK 1
 #define IDD_PORT_CHECK 1
+/* The dialog's size in dialog units, which the layout starts from. */
+#define PORT_CHECK_WIDTH_DLU 380
+#define PORT_CHECK_HEIGHT_DLU 375
 
 /* The controls. Find is the dialog's IDOK and Close its IDCANCEL. */
 #define IDC_HEADER 100

@@ -171,6 +171,16 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
     facts.cause = FailureCause::kIncomingCall;
     return facts;
   }
+  if (NumericResults(answer)) {
+    facts.cause = FailureCause::kNumericResults;
+    return facts;
+  }
+  // Text that holds no result code at all, whatever its length: a device
+  // that talks on its own (a GPS receiver fills any read).
+  if (!result_code && HoldsPrintable(failed.reply) && !MostlyNotText(failed.reply)) {
+    facts.cause = FailureCause::kNotAModem;
+    return facts;
+  }
   // The OK may well have come: it was never read.
   if (failed.truncated) {
     facts.cause = FailureCause::kReplyTooLong;
@@ -178,10 +188,6 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
   }
   if (MostlyNotText(failed.reply)) {
     facts.cause = FailureCause::kWrongSpeed;
-    return facts;
-  }
-  if (NumericResults(answer)) {
-    facts.cause = FailureCause::kNumericResults;
     return facts;
   }
   if (OkWithoutLineEnd(answer)) {
@@ -195,7 +201,6 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
     facts.refused_command = WithoutCr(failed.command);
     return facts;
   }
-  if (!result_code && HoldsPrintable(failed.reply)) facts.cause = FailureCause::kNotAModem;
   return facts;
 }
 
