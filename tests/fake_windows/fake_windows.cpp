@@ -43,6 +43,7 @@ struct Port {
   fake::LineState line = fake::InitialLineState();
   std::deque<Arrival> input;
   std::string written;
+  DWORD line_errors = 0;  // ClearCommError's, once the dialogue has begun
   std::vector<fake::LineState> at_writes;
   std::map<int, fake::Transfer> write_script;
   std::map<int, fake::Transfer> read_script;
@@ -598,6 +599,11 @@ int OpenProcessHandles() {
   return open;
 }
 
+void ReportLineErrors(int port, DWORD errors) {
+  Guard g(world.lock);
+  world.ports[port - 1].line_errors = errors;
+}
+
 void SetPreVistaWindows(bool pre_vista, DWORD label_refused_with) {
   Guard g(world.lock);
   world.pre_vista = pre_vista;
@@ -1053,7 +1059,7 @@ BOOL WINAPI ClearCommError(HANDLE file, LPDWORD errors, COMSTAT* status) {
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
   LOG("ClearCommError " + PortName(index));
-  if (errors != nullptr) *errors = 0;
+  if (errors != nullptr) *errors = port->written.empty() ? 0 : port->line_errors;
   if (status != nullptr) {
     *status = COMSTAT{};
     status->cbInQue = Available(*port) + port->over_reported;

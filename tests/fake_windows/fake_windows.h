@@ -71,6 +71,11 @@ void Attach(int port, Device device);
 void ScriptWrite(int port, int call, Transfer transfer);
 void ScriptRead(int port, int call, Transfer transfer);
 
+// ClearCommError reports these line errors (CE_FRAME, CE_RXPARITY,
+// CE_BREAK) on the port from its first write on, as a port at another
+// speed than its device's does.
+void ReportLineErrors(int port, DWORD errors);
+
 // The settings calls of a port that can be made to fail, every time they
 // are called on it.
 enum class SettingsCall { kGetCommState, kSetCommState, kGetCommTimeouts, kSetCommTimeouts };

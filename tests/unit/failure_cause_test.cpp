@@ -135,6 +135,34 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
   EXPECT_EQ(report::FailureOf({}).cause, FailureCause::kNone);
 }
 
+// The line's own errors tell another speed where the bytes alone would not:
+// a few garbled characters that happen to be printable.
+TEST(FailureCauseTest, FramingAndParityErrorsTellAnotherSpeed) {
+  const struct {
+    const char* what;
+    std::vector<std::string> replies;
+    DWORD errors;
+    FailureCause cause;
+  } cases[] = {
+      {"printable garble, no line errors", {"~x}~\r\n"}, 0, FailureCause::kNotAModem},
+      {"printable garble, framing errors", {"~x}~\r\n"}, 0x0008, FailureCause::kWrongSpeed},
+      {"printable garble, parity errors", {"~x}~\r\n"}, 0x0004, FailureCause::kWrongSpeed},
+      {"printable garble, a break", {"~x}~\r\n"}, 0x0010, FailureCause::kWrongSpeed},
+      // A result code came through whole: the speed is right.
+      {"ERROR with a framing error",
+       {"\r\nOK\r\n", "\r\nERROR\r\n"},
+       0x0008,
+       FailureCause::kRefusedCommand},
+      // An overrun (CE_OVERRUN) says nothing of the speed.
+      {"printable garble, an overrun", {"~x}~\r\n"}, 0x0002, FailureCause::kNotAModem},
+  };
+  for (const auto& c : cases) {
+    std::vector<report::Exchange> exchanges = Dialogue(c.replies);
+    exchanges.back().line_errors = c.errors;
+    EXPECT_EQ(report::FailureOf(exchanges).cause, c.cause) << c.what;
+  }
+}
+
 TEST(FailureCauseTest, NamesAreTheJsonValues) {
   EXPECT_STREQ(report::CauseName(FailureCause::kSilent), "silent");
   EXPECT_STREQ(report::CauseName(FailureCause::kEchoOnly), "echo-only");

@@ -312,6 +312,21 @@ TEST_F(ProbeToolTest, ReportsWhatTheReadsStoredOfAnOverlongReply) {
   EXPECT_EQ(text.out.find("the rest was cut"), std::string::npos) << text.out;
 }
 
+// What ClearCommError reports while a reply comes is kept with the
+// exchange, and framing errors tell a modem at another speed.
+TEST_F(ProbeToolTest, LineErrorsDuringAReplyTellAnotherSpeed) {
+  fake::Device garbled;
+  garbled.replies["AT\r"] = {"~x}~\r\n"};
+  fake::Attach(2, garbled);
+  fake::ReportLineErrors(2, CE_FRAME);
+  const Outcome run = Probe({"--json", "--port", "2"});
+  EXPECT_NE(run.out.find("\"cause\": \"wrong-speed\""), std::string::npos) << run.out;
+  SetUp();
+  fake::Attach(2, garbled);
+  const Outcome clean = Probe({"--json", "--port", "2"});
+  EXPECT_NE(clean.out.find("\"cause\": \"not-a-modem\""), std::string::npos) << clean.out;
+}
+
 // The status line of a failed port says what the device did.
 TEST_F(ProbeToolTest, FailedPortsStatusLineNamesTheCause) {
   const struct {

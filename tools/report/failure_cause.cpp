@@ -175,6 +175,13 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
     facts.cause = FailureCause::kNumericResults;
     return facts;
   }
+  // Framing, parity and break errors on the line, and no result code
+  // within what came: the device sends at another speed.
+  constexpr DWORD kSpeedErrors = CE_FRAME | CE_RXPARITY | CE_BREAK;
+  if ((failed.line_errors & kSpeedErrors) != 0 && !HoldsLine(answer, IsResultCode)) {
+    facts.cause = FailureCause::kWrongSpeed;
+    return facts;
+  }
   // Text that holds no result code at all, whatever its length: a device
   // that talks on its own (a GPS receiver fills any read).
   if (!result_code && HoldsPrintable(failed.reply) && !MostlyNotText(failed.reply)) {

@@ -131,6 +131,9 @@ void PortRecorder::OnEvent(const trace::Event& event) {
       MarkActivity();
       break;
     case Call::kClearCommError:
+      if (succeeded && event.arguments[1] != 0 && !report_.exchanges.empty()) {
+        report_.exchanges.back().line_errors |= *Pointer<DWORD>(event, 1);
+      }
       MarkActivity();
       break;
     default:

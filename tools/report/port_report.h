@@ -42,6 +42,9 @@ struct Exchange {
   DWORD bytes_ms = 0;  // from the command to the poll that stored the last bytes
   // The read filled the reply buffer: whatever came after was never read.
   bool truncated = false;
+  // ClearCommError's line errors while the reply came: CE_FRAME and the
+  // like, which a line at another speed than the device's gives.
+  DWORD line_errors = 0;
 };
 
 struct PortReport;
