@@ -36,17 +36,7 @@ e2e_expect_line '^COM6  failed: only echoes of the commands came back' "$E2E_WOR
 e2e_expect_line '^COM7  failed: nothing answered$' "$E2E_WORK/text"
 
 # Port Check, the modem without ATI92 selected: its row and advice.
-read_window() {
-  local language=$1 picture=$2
-  (cd "$E2E_WORK/bin" && LANG=$language wine tavrin-check.exe) >/dev/null 2>&1 &
-  local check=$!
-  e2e_read_check_window "$E2E_WORK/$language.raw" 1 1000 "$picture" ||
-    e2e_fail "check_reader in $language exited with $?"
-  e2e_expect_gone "$check" tavrin-check Esc
-  wait "$check" || e2e_fail "tavrin-check in $language exited with $?"
-  tr -d '\r' <"$E2E_WORK/$language.raw" >"$E2E_WORK/$language"
-}
-read_window en_US.UTF-8 "$E2E_WORK/causes-en.png"
+e2e_read_window_in en_US.UTF-8 1 "$E2E_WORK/causes-en.png"
 english=$E2E_WORK/en_US.UTF-8
 e2e_expect_line '^row COM2\|command refused\|' "$english"
 e2e_expect_line '^row COM3\|command refused\|' "$english"
@@ -59,7 +49,7 @@ e2e_expect_line '^detail A modem is here and works, but it does not answer the i
 # a lookup says that no device was found.
 e2e_expect_line '^status Done in [0-9]+ s\. No device on COM1 to COM9, but (COM10, )?COM12 exists?: give' "$english"
 e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 0: no device was found on any port, so no name can match\.$' "$english"
-read_window de_DE.UTF-8 "$E2E_WORK/causes-de.png"
+e2e_read_window_in de_DE.UTF-8 1 "$E2E_WORK/causes-de.png"
 german=$E2E_WORK/de_DE.UTF-8
 e2e_expect_line '^row COM2\|Befehl abgelehnt\|' "$german"
 e2e_expect_line '^row COM4\|Antwort in Ziffern\|' "$german"

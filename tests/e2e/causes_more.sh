@@ -35,17 +35,7 @@ assert ports["COM8"]["status"] == "found" and "ACME RINGS 56K" in ports["COM8"][
 PY
 
 # Port Check, the identity too long selected: its row and advice.
-read_window() {
-  local language=$1 picture=$2
-  (cd "$E2E_WORK/bin" && LANG=$language wine tavrin-check.exe) >/dev/null 2>&1 &
-  local check=$!
-  e2e_read_check_window "$E2E_WORK/$language.raw" 2 1000 "$picture" ||
-    e2e_fail "check_reader in $language exited with $?"
-  e2e_expect_gone "$check" tavrin-check Esc
-  wait "$check" 2>/dev/null || true
-  tr -d '\r' <"$E2E_WORK/$language.raw" >"$E2E_WORK/$language"
-}
-read_window en_US.UTF-8 "$E2E_WORK/causes-more-en.png"
+e2e_read_window_in en_US.UTF-8 2 "$E2E_WORK/causes-more-en.png"
 english=$E2E_WORK/en_US.UTF-8
 e2e_expect_line '^row COM1\|OK without line end\|' "$english"
 e2e_expect_line '^row COM2\|OK without line end\|' "$english"
@@ -60,7 +50,7 @@ e2e_expect_line '^detail A device is here and answered ATI92, but its answer is 
 # The end line names the modem by its identity, not by its RING.
 e2e_expect_line '^status Done in [0-9]+ s\. Found ACME RINGS 56K on COM8\.' "$english"
 ! grep -q '\\x' "$english" || e2e_fail "the window shows byte codes: $(grep -F '\x' "$english" | head -3)"
-read_window de_DE.UTF-8 "$E2E_WORK/causes-more-de.png"
+e2e_read_window_in de_DE.UTF-8 2 "$E2E_WORK/causes-more-de.png"
 german=$E2E_WORK/de_DE.UTF-8
 e2e_expect_line '^row COM1\|OK ohne Zeilenende\|' "$german"
 e2e_expect_line '^row COM3\|Antwort zu lang\|' "$german"

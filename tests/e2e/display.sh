@@ -67,3 +67,17 @@ e2e_set_dpi() {
   wine reg add 'HKEY_CURRENT_CONFIG\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f \
     >/dev/null 2>&1
 }
+
+# e2e_read_window_in LANGUAGE ROW PICTURE: Port Check of bin/ in that
+# language (LANG), read once its probe is done with ROW selected, into
+# $E2E_WORK/LANGUAGE without carriage returns, and its picture taken.
+e2e_read_window_in() {
+  local language=$1 row=$2 picture=$3
+  (cd "$E2E_WORK/bin" && LANG=$language wine tavrin-check.exe) >/dev/null 2>&1 &
+  local check=$!
+  e2e_read_check_window "$E2E_WORK/$language.raw" "$row" 1000 "$picture" ||
+    e2e_fail "check_reader in $language exited with $?"
+  e2e_expect_gone "$check" tavrin-check Esc
+  wait "$check" || e2e_fail "tavrin-check in $language exited with $?"
+  tr -d '\r' <"$E2E_WORK/$language.raw" >"$E2E_WORK/$language"
+}

@@ -8,16 +8,7 @@ source=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/dist"
-python3 - "$work" <<'PY'
-import struct, sys
-for name, machine in (("x86", 0x014C), ("x64", 0x8664)):
-    header = bytearray(512)
-    header[0:2] = b"MZ"
-    struct.pack_into("<I", header, 0x3C, 0x80)
-    header[0x80:0x84] = b"PE\0\0"
-    struct.pack_into("<H", header, 0x84, machine)
-    open("%s/%s.dll" % (sys.argv[1], name), "wb").write(bytes(header))
-PY
+python3 "$source/tests/packages/stand_in_dlls.py" "$work"
 export SOURCE_DATE_EPOCH=1700000000
 /usr/bin/python3 "$source/scripts/make_wheel.py" "$work/dist" 9.8.7 win32 "$work/x86.dll" "$source" >/dev/null
 /usr/bin/python3 "$source/scripts/make_wheel.py" "$work/dist" 9.8.7 win_amd64 "$work/x64.dll" "$source" >/dev/null
