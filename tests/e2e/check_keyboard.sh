@@ -78,7 +78,9 @@ tr -d '\r' <"$watch.raw" | iconv -f latin1 -t utf-8 >"$watch"
 
 # The focus went list, port text, name, Find, the four buttons, list; back
 # the same way; Alt+N to the name; Shift+Tab twice to the list; Alt+N again.
-focus=$(awk '$1 == "focus" { printf "%s ", $2 }' "$watch")
+# Alt+N goes to the name box's label, which Wine's dialog manager hands on
+# to the name box at once: a poll may catch the label (104) in between.
+focus=$(awk '$1 == "focus" && $2 != 104 { printf "%s ", $2 }' "$watch")
 expected="101 102 105 1 109 110 111 2 101 2 111 110 109 1 105 102 101 105 102 101 105 "
 [ "${focus#"$expected"}" != "$focus" ] ||
   e2e_fail "the focus went [$focus], expected [$expected...]"

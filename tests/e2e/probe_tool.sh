@@ -60,7 +60,7 @@ assert "COM12" in lines[10]["outside_range"], lines[10]
 assert lines[11]["loaded_copies"] == [], lines[11]
 assert lines[12] == {"name": "*ABC123", "index": 0, "port": 2, "pattern": "ABC123",
                      "match_offset": 26, "marker_offset": 36, "pattern_too_long": False,
-                     "list_of": "all ports"}, lines[12]
+                     "not_kept_port": None, "list_of": "all ports"}, lines[12]
 PY
 
 # The library's own scan of the same ports, for the comparison below.
