@@ -32,6 +32,15 @@ e2e_expect_line '^detail A modem is here and answered Tavrin, but the device lis
   "$E2E_WORK/window"
 # The end line counts the two kept, not the third.
 e2e_expect_line '^status Done in [0-9]+ s\. Found A[a.]+ on COM1, and one more device\.' "$E2E_WORK/window"
+e2e_read_window_in de_DE.UTF-8 2 "$E2E_WORK/full-list-de.png"
+# The reader's ANSI text of German words is not UTF-8.
+german=$E2E_WORK/german
+iconv -f latin1 -t utf-8 "$E2E_WORK/de_DE.UTF-8" >"$german"
+e2e_expect_line '^row COM3\|gefunden, nicht behalten\|PlainModem PM3 \(nicht gespeichert: die Geräteliste ist voll\)$' \
+  "$german"
+e2e_expect_line '^detail Hier ist ein Modem, und es hat Tavrin geantwortet, aber die Geräteliste \(2000 Bytes\) war' \
+  "$german"
+e2e_expect_line '^status Fertig nach [0-9]+ s\. Gefunden: A[a.]+ an COM1 und ein weiteres Gerät\.' "$german"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

@@ -228,3 +228,19 @@ e2e_finish() {
   fi
   echo "scenario passed"
 }
+
+# e2e_probe_waiting_on_com2: tavrin-probe --port 2 in the background, its
+# output in $E2E_WORK/out and its pid in $probe, returned once it has sent
+# AT and waits for the reply, as a tool that is stopped there would. Wine
+# turns a SIGINT into Ctrl+C for the process that gets it. Debian's wine,
+# the 32-bit loader, starts a 64-bit program as a process of its own behind
+# start.exe, which would get the signal instead: the 64-bit loader runs it
+# as itself.
+e2e_probe_waiting_on_com2() {
+  local loader=wine
+  [ "$WINEARCH" != win64 ] || loader=/usr/lib/wine/wine64
+  (cd "$E2E_WORK/bin" && exec "$loader" tavrin-probe.exe --port 2) >"$E2E_WORK/out" 2>&1 &
+  probe=$!
+  e2e_wait_for "the AT on COM2" grep -q '^rx 2 .* AT ' "$E2E_WORK/sim.log"
+  sleep 1
+}

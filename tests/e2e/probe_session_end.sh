@@ -11,12 +11,7 @@ trap 'e2e_end; e2e_stop_display' EXIT
 # reply to AT, with the port at the probe's settings, when the session ends.
 e2e_begin probe_session_end "2=modem:ACME56K,delay=3000"
 trap 'e2e_end; e2e_stop_display' EXIT
-loader=wine
-[ "$WINEARCH" != win64 ] || loader=/usr/lib/wine/wine64
-(cd "$E2E_WORK/bin" && exec "$loader" tavrin-probe.exe --port 2) >"$E2E_WORK/out" 2>&1 &
-probe=$!
-e2e_wait_for "the AT on COM2" grep -q '^rx 2 .* AT ' "$E2E_WORK/sim.log"
-sleep 1
+e2e_probe_waiting_on_com2
 (cd "$E2E_WORK/bin" && wine check_reader.exe --end-session-of TavrinProbeSession) \
   >"$E2E_WORK/logoff.raw" 2>/dev/null || e2e_fail "check_reader --end-session-of exited with $?"
 tr -d '\r' <"$E2E_WORK/logoff.raw" >"$E2E_WORK/logoff"

@@ -50,15 +50,16 @@ bool IsNotText(unsigned char c) {
   return (c < ' ' && c != '\r' && c != '\n' && c != '\t') || c == 0x7f;
 }
 
-// At most 60 characters of what a device sent, as text (UTF-8 where the
-// bytes are that, else the ANSI code page), its line breaks made visible;
-// bytes that are no text are described, not shown as codes that mean
-// nothing to the user.
+// "12 bytes that are not text", in the window's language.
 std::wstring NotTextWords(std::size_t count) {
   return count == 1 ? Text(IDS_NOT_TEXT_ONE)
                     : Format(IDS_NOT_TEXT_MORE, {Number(static_cast<int>(count))});
 }
 
+// At most 60 characters of what a device sent, as text (UTF-8 where the
+// bytes are that, else the ANSI code page), its line breaks made visible;
+// bytes that are no text are described, not shown as codes that mean
+// nothing to the user.
 std::wstring Shortened(const std::string& text) {
   constexpr std::size_t kMostShown = 60;
   std::size_t not_text = 0;
@@ -78,9 +79,8 @@ std::wstring Command(const report::Exchange& exchange) {
   return Widen(exchange.command.substr(0, exchange.command.find('\r')));
 }
 
-// What a found device says of itself: the first line of its record.
-// The same cut in its middle to at most chars characters, its start and
-// end kept: a model's name and its revision both say what it is.
+// Text cut in its middle to at most chars characters, its start and end
+// kept: a model's name and its revision both say what it is.
 std::wstring MiddleShortened(const std::wstring& text, std::size_t chars) {
   constexpr std::size_t kMark = 3;  // "..."
   if (text.size() <= chars || chars <= kMark + 2) return text;
@@ -89,6 +89,7 @@ std::wstring MiddleShortened(const std::wstring& text, std::size_t chars) {
   return text.substr(0, head) + L"..." + text.substr(text.size() - (kept - head));
 }
 
+// What a found device says of itself: the first line of its record.
 std::wstring Identity(const report::PortReport& port) {
   const std::string identity = port.record.substr(0, port.record.rfind("@@COM"));
   const std::string line = FirstLine(
