@@ -77,8 +77,13 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
        {ok, ok, "\r\n+CME ERROR: 4\r\n"},
        FailureCause::kRefusedCommand,
        "ATI92"},
+      // A stray byte in a line of text is no other speed.
+      {"one odd byte before ERROR",
+       {ok, ok, "\xff\r\nERROR\r\n"},
+       FailureCause::kRefusedCommand,
+       "ATI92"},
       // Neither refused nor answered: the catch-all.
-      {"OK, then garbage", {"\r\nOK\r\nxyz"}, FailureCause::kNoOkEnding, ""},
+      {"OK, then garbage", {"\r\nOK\r\nxyz"}, FailureCause::kOkThenMore, ""},
       {"ERROR to AT itself", {"\r\nERROR\r\n"}, FailureCause::kNoOkEnding, ""},
       {"line breaks only", {"\r\n\r\n"}, FailureCause::kNoOkEnding, ""},
       {"OK to AT, then nothing", {ok, ""}, FailureCause::kStoppedAnswering, ""},
@@ -110,8 +115,30 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
       // A call's result refuses no command.
       {"NO CARRIER", {ok, "\r\nNO CARRIER\r\n"}, FailureCause::kNoOkEnding, ""},
       {"BUSY", {ok, ok, "\r\nBUSY\r\n"}, FailureCause::kNoOkEnding, ""},
+      {"a lone NO CARRIER to AT", {"\r\nNO CARRIER\r\n"}, FailureCause::kNoOkEnding, ""},
+      // A status line is a modem's: no other kind of device sends one.
+      {"a status line alone to AT", {"\r\n^BOOT:1234\r\n"}, FailureCause::kNoOkEnding, ""},
       // A result code in the wrong case is no other kind of device.
-      {"ok in lower case", {"\r\nok\r\n"}, FailureCause::kNoOkEnding, ""},
+      {"ok in lower case", {"\r\nok\r\n"}, FailureCause::kLowerCaseOk, ""},
+      {"Ok after an identity", {ok, ok, "\r\nACME\r\n\r\nOk\r\n"}, FailureCause::kLowerCaseOk,
+       ""},
+      // The library reads up to the first zero byte: an OK after one was
+      // never seen.
+      {"a zero byte before the OK", {std::string("\0\r\nOK\r\n", 7)}, FailureCause::kZeroByte,
+       ""},
+      {"a zero byte within the identity",
+       {ok, ok, std::string("\r\nACME\0 56K\r\n\r\nOK\r\n", 20)},
+       FailureCause::kZeroByte,
+       ""},
+      // The far end of a call, or a console, talks in lines a person reads.
+      {"a modem online, its far end echoing and asking for a login",
+       {"AT\r\r\nlogin: "},
+       FailureCause::kMaybeInACall,
+       ""},
+      {"a console whose prompt is coloured",
+       {"\x1b[1mcore-switch-07 login:\x1b[0m "},
+       FailureCause::kMaybeInACall,
+       ""},
       {"an identity without OK", {ok, ok, "\r\nACME56K\r\n"}, FailureCause::kNoOkEnding, ""},
       // Result codes run from 0 to two digits; three digits are no code.
       {"a two-digit numeric code", {"12\r"}, FailureCause::kNumericResults, ""},
@@ -163,6 +190,67 @@ TEST(FailureCauseTest, FramingAndParityErrorsTellAnotherSpeed) {
   }
 }
 
+// An OK came, then more: the words name what followed it, as a GSM module,
+// a third line-end character or a flow-control byte send it.
+TEST(FailureCauseTest, WhatCameAfterAnOkIsNamed) {
+  const std::string ok = "\r\nOK\r\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> replies;
+    report::AfterOk after;
+    std::string text;
+  } cases[] = {
+      {"a signal report after the OK", {ok + "\r\n^RSSI:17\r\n"}, report::AfterOk::kStatusLine,
+       "^RSSI:17"},
+      {"a new message after the identity's OK",
+       {ok, ok, "\r\nGSM MODULE X\r\n" + ok + "\r\n+CMTI: \"SM\",3\r\n"},
+       report::AfterOk::kStatusLine,
+       "+CMTI: \"SM\",3"},
+      {"a maker's status line the table does not list",
+       {ok + "\r\n+QGPSURC: \"ON\"\r\n"},
+       report::AfterOk::kStatusLine,
+       "+QGPSURC: \"ON\""},
+      {"a third line-end character", {"\r\r\nOK\r\r\n"}, report::AfterOk::kLineEnd, ""},
+      {"an XON after the OK", {ok + "\x11"}, report::AfterOk::kControlByte, "\x11"},
+      {"text after the OK", {"\r\nOK\r\nxyz"}, report::AfterOk::kText, "xyz"},
+  };
+  for (const auto& c : cases) {
+    const report::FailureFacts facts = report::FailureOf(Dialogue(c.replies));
+    EXPECT_EQ(facts.cause, FailureCause::kOkThenMore) << c.what;
+    EXPECT_EQ(facts.after_ok, c.after) << c.what;
+    EXPECT_EQ(facts.after_ok_text, c.text) << c.what;
+  }
+  // A RING after the OK is a call coming in, said as such.
+  const report::FailureFacts ring = report::FailureOf(Dialogue({ok + "\r\nRING\r\n"}));
+  EXPECT_EQ(ring.cause, FailureCause::kIncomingCall);
+  EXPECT_EQ(ring.after_ok, report::AfterOk::kNone);
+}
+
+// Garbled bytes that keep coming until the read gives up are sent on the
+// device's own, as a GPS receiver at 4800 baud sends them; a modem at
+// another speed garbles its one answer.
+TEST(FailureCauseTest, AStreamAtAnotherSpeedIsToldFromAModemAtAnotherSpeed) {
+  std::string garble;
+  for (int i = 0; i < 399; ++i) garble += static_cast<char>(i % 2 == 0 ? 0x80 : 0xf8);
+  std::vector<report::Exchange> stream = Dialogue({garble});
+  stream[0].line_errors = 0x0008;
+  stream[0].bytes_ms = 4990;
+  stream[0].ms = 5000;
+  report::FailureFacts facts = report::FailureOf(stream);
+  EXPECT_EQ(facts.cause, FailureCause::kWrongSpeed);
+  EXPECT_TRUE(facts.on_its_own);
+  // The same bytes, all at once at the start: one garbled answer.
+  stream[0].bytes_ms = 20;
+  facts = report::FailureOf(stream);
+  EXPECT_EQ(facts.cause, FailureCause::kWrongSpeed);
+  EXPECT_FALSE(facts.on_its_own);
+  // A few bytes that went on coming are no stream.
+  std::vector<report::Exchange> few = Dialogue({"\xc9\xca\xc9\x99\xfe\x80"});
+  few[0].bytes_ms = 4990;
+  few[0].ms = 5000;
+  EXPECT_FALSE(report::FailureOf(few).on_its_own);
+}
+
 TEST(FailureCauseTest, NamesAreTheJsonValues) {
   EXPECT_STREQ(report::CauseName(FailureCause::kSilent), "silent");
   EXPECT_STREQ(report::CauseName(FailureCause::kEchoOnly), "echo-only");
@@ -175,6 +263,12 @@ TEST(FailureCauseTest, NamesAreTheJsonValues) {
   EXPECT_STREQ(report::CauseName(FailureCause::kIncomingCall), "incoming-call");
   EXPECT_STREQ(report::CauseName(FailureCause::kWrongSpeed), "wrong-speed");
   EXPECT_STREQ(report::CauseName(FailureCause::kStoppedAnswering), "stopped-answering");
+  EXPECT_STREQ(report::CauseName(FailureCause::kOkThenMore), "ok-then-more");
+  EXPECT_STREQ(report::CauseName(FailureCause::kZeroByte), "zero-byte");
+  EXPECT_STREQ(report::CauseName(FailureCause::kAnswersLate), "answers-late");
+  EXPECT_STREQ(report::CauseName(FailureCause::kLowerCaseOk), "lower-case-ok");
+  EXPECT_STREQ(report::CauseName(FailureCause::kOtherLineEnd), "other-line-end");
+  EXPECT_STREQ(report::CauseName(FailureCause::kMaybeInACall), "maybe-in-a-call");
 }
 
 }  // namespace

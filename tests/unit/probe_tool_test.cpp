@@ -126,10 +126,14 @@ const std::string kOkAtF2 = ExchangeJson("AT&F2\\r", "\\r\\nOK\\r\\n", true, 5, 
 // COM4's line of the JSON report; error, found_at, exchanges and record as
 // they stand in it.
 // A failed port's cause and refused command, as they stand in it.
-const std::string kNoCause = "null, \"refused_command\": null";
+// The fields after it where no cause has details of its own.
+const std::string kNoDetails =
+    ", \"after_ok\": null, \"on_its_own\": false, \"late_ms\": null, \"cut_at_ok\": false, "
+    "\"follow_up\": null";
+const std::string kNoCause = "null, \"refused_command\": null" + kNoDetails;
 std::string Cause(const std::string& cause, const std::string& refused = "") {
-  return "\"" + cause +
-         "\", \"refused_command\": " + (refused.empty() ? "null" : "\"" + refused + "\"");
+  return "\"" + cause + "\", \"refused_command\": " +
+         (refused.empty() ? "null" : "\"" + refused + "\"") + kNoDetails;
 }
 
 std::string PortJson(const std::string& status, const std::string& error,
@@ -223,7 +227,7 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        PortJson(
            "failed", none, "null", kFoundAt,
            {kOkAt, kOkAtF2, ExchangeJson("ATI92\\r", "\\r\\nX\\r\\nok\\r\\n", false, 5000, "5")},
-           "null", Cause("no-ok-ending")),
+           "null", Cause("lower-case-ok")),
        "no OK after ATI92 (replied X)"},
       // Writes to a serial port often pend: a write that completes later
       // was sent.

@@ -16,6 +16,15 @@ T* Pointer(const trace::Event& event, int argument) {
   return reinterpret_cast<T*>(event.arguments[argument]);
 }
 
+// Whether the two characters after a final OK begin or are a line end, as
+// after a result code; "IF" after "OK" is the rest of a word.
+bool IsOkEnding(const std::string& two) {
+  for (char c : two) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
 bool SameBytes(const void* a, const void* b, std::size_t size) {
   return std::memcmp(a, b, size) == 0;
 }
@@ -173,6 +182,16 @@ PortReport PortRecorder::Finish(const std::string& record) {
     const FailureFacts facts = FailureOf(report.exchanges);
     report.cause = facts.cause;
     report.refused_command = facts.refused_command;
+    report.after_ok = facts.after_ok;
+    report.after_ok_text = facts.after_ok_text;
+    report.on_its_own = facts.on_its_own;
+  } else {
+    // The read stops at the first "OK" and two characters: when those two
+    // are no line end, the "OK" was the identity's own ("OKIFAX ..."), and
+    // the rest of it was never read.
+    const std::string& reply = report.exchanges.back().reply;
+    const std::string seen = reply.substr(0, reply.find('\0'));
+    report.cut_at_ok = seen.size() >= 4 && !IsOkEnding(seen.substr(seen.size() - 2));
   }
   return report;
 }

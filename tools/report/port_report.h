@@ -29,6 +29,21 @@ enum class FailureCause {
   kIncomingCall,      // RING or +CRING: a call was coming in
   kWrongSpeed,        // mostly bytes that are no text: a modem at another speed
   kStoppedAnswering,  // an earlier command got a reply, then nothing at all came
+  kOkThenMore,        // an OK result line, then more bytes: the reply did not end in OK
+  kZeroByte,          // a zero byte before the OK: the library reads no further than it
+  kAnswersLate,       // silent to the library, but an answer came when the tools waited longer
+  kLowerCaseOk,       // "ok" in lower case: the library needs "OK"
+  kOtherLineEnd,      // echo only, but an AT ended in a line feed got OK: S3 was changed
+  kMaybeInACall,      // readable lines or its own echo, no result code: a modem online?
+};
+
+// What came after an OK result line, with kOkThenMore.
+enum class AfterOk {
+  kNone,
+  kLineEnd,      // another line-end character: "OK\r\r\n"
+  kStatusLine,   // a line a modem sends on its own: "^RSSI:17", "+CMTI: ..."
+  kControlByte,  // a byte that is no text: XON, a zero
+  kText,         // other text
 };
 
 struct Exchange {
@@ -67,6 +82,24 @@ struct PortReport {
   // command a modem refused.
   FailureCause cause = FailureCause::kNone;
   std::string refused_command;
+  // kOkThenMore: what followed the OK; the status line or text itself, or
+  // the control byte.
+  AfterOk after_ok = AfterOk::kNone;
+  std::string after_ok_text;
+  // kWrongSpeed: the bytes kept coming until the read ended, as from a
+  // device that sends on its own (a GPS receiver at 4800 baud), not only
+  // in answer to a command.
+  bool on_its_own = false;
+  // kAnswersLate: when the answer to the tools' own AT came, from the
+  // command; kOtherLineEnd: the line end that worked, "\n".
+  DWORD late_ms = 0;
+  std::string line_end;
+  // A found device whose identity read stopped at an "OK" of its own text
+  // ("OKIFAX ..."): the library took what came before for the whole answer.
+  bool cut_at_ok = false;
+  // The tools' own step after a failed dialogue (follow_up.h): AT once more
+  // with more time, or AT ended in a line feed; empty command: none taken.
+  Exchange follow_up;
 };
 
 // Receives the trace of one port's probe and rebuilds its report.

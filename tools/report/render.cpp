@@ -48,6 +48,23 @@ const char* StopBitsName(BYTE stop_bits) {
   }
 }
 
+// A byte by its hex value, and by its name where it has a common one.
+std::string ByteName(unsigned char byte) {
+  std::string name = "0x" + Hex2(byte);
+  switch (byte) {
+    case 0x00:
+      return name + " (NUL)";
+    case 0x11:
+      return name + " (XON)";
+    case 0x13:
+      return name + " (XOFF)";
+    case 0x1b:
+      return name + " (ESC)";
+    default:
+      return name;
+  }
+}
+
 const char* YesNo(bool value) {
   return value ? "true" : "false";
 }
@@ -158,6 +175,23 @@ std::string ErrorText(DWORD code) {
   return words;
 }
 
+// What came after an OK, in a few words.
+std::string AfterOkWords(const PortReport& port) {
+  switch (port.after_ok) {
+    case AfterOk::kNone:
+      break;
+    case AfterOk::kLineEnd:
+      return "another line-end character";
+    case AfterOk::kStatusLine:
+      return "the status line \"" + Visible(port.after_ok_text) + "\"";
+    case AfterOk::kControlByte:
+      return "the control byte " + ByteName(static_cast<unsigned char>(port.after_ok_text[0]));
+    case AfterOk::kText:
+      return "\"" + Visible(port.after_ok_text) + "\"";
+  }
+  return "more bytes";
+}
+
 // What a failed port's device did, in a few words for its first line.
 std::string CauseWords(const PortReport& port) {
   switch (port.cause) {
@@ -184,11 +218,56 @@ std::string CauseWords(const PortReport& port) {
     case FailureCause::kIncomingCall:
       return "a call was coming in (RING)";
     case FailureCause::kWrongSpeed:
-      return "what came back is mostly not text: a device at another speed than 38400 baud";
+      return port.on_its_own
+                 ? "what came back is mostly not text, and it kept coming: a device that sends "
+                   "on its own at another speed than 38400 baud (a GPS receiver at 4800 baud), "
+                   "or a modem at another speed"
+                 : "what came back is mostly not text: a device at another speed than 38400 baud";
     case FailureCause::kStoppedAnswering:
       return "the device answered, then stopped answering";
+    case FailureCause::kOkThenMore:
+      return "a modem answered OK, but " + AfterOkWords(port) +
+             " came after it, so the reply did not end in OK";
+    case FailureCause::kZeroByte:
+      return "a zero byte came before the OK: Tavrin reads a reply only up to its first zero byte";
+    case FailureCause::kAnswersLate:
+      return "nothing answered within the 5 s Tavrin waits, but AT sent once more was answered "
+             "after " +
+             std::to_string(port.late_ms) + " ms";
+    case FailureCause::kLowerCaseOk:
+      return "a modem answered \"ok\" in lower case; Tavrin needs OK in capitals";
+    case FailureCause::kOtherLineEnd:
+      return "only echoes came back to commands ended in a carriage return, but AT ended in a "
+             "line feed got OK: the modem's command line end (S3) was changed";
+    case FailureCause::kMaybeInACall:
+      return "readable text came back, but no AT result code: a modem online in a call, whose far "
+             "end answers, or another device's console";
   }
   return "";
+}
+
+// One exchange's line of the text report; ends: a failed one ends the
+// dialogue.
+std::string ExchangeText(const Exchange& exchange, const std::string& indent, bool ends) {
+  const std::string stops = ends ? ": the dialogue stops here" : "";
+  std::string out = indent + "sent \"" + Visible(exchange.command) + "\"";
+  if (!exchange.sent) return out + ": the write failed, " + ErrorWords(exchange.write_error) + "\n";
+  if (exchange.ok) {
+    return out + ", received \"" + Visible(exchange.reply) + "\" in " +
+           std::to_string(exchange.ms) + " ms: OK\n";
+  }
+  if (!exchange.got_bytes) {
+    return out + ", received nothing in " + std::to_string(exchange.ms) + " ms: no reply" + (ends ? ", the dialogue stops here" : "") + "\n";
+  }
+  // The read only stops early for an OK ending: the two times tell a slow
+  // device from one that answered at once without it.
+  out += ", received \"" + Visible(exchange.reply) + "\" by " + std::to_string(exchange.bytes_ms) +
+         " ms, then waited until " + std::to_string(exchange.ms) +
+         " ms for an OK ending that never came" + stops + "\n";
+  if (exchange.truncated) {
+    out += indent + "  (the reply filled the 999 bytes Tavrin reads; the rest was cut)\n";
+  }
+  return out;
 }
 
 std::string PortText(const PortReport& port) {
@@ -212,29 +291,14 @@ std::string PortText(const PortReport& port) {
       break;
   }
   if (port.have_found_at) out += indent + "found at " + SettingsText(port.found_at) + "\n";
-  for (const Exchange& exchange : port.exchanges) {
-    out += indent + "sent \"" + Visible(exchange.command) + "\"";
-    if (!exchange.sent) {
-      out += ": the write failed, " + ErrorWords(exchange.write_error) + "\n";
-      continue;
-    }
-    if (exchange.ok) {
-      out += ", received \"" + Visible(exchange.reply) + "\" in " + std::to_string(exchange.ms) +
-             " ms: OK\n";
-    } else if (!exchange.got_bytes) {
-      out += ", received nothing in " + std::to_string(exchange.ms) +
-             " ms: no reply, the dialogue stops here\n";
-    } else {
-      // The read only stops early for an OK ending: the two times tell a
-      // slow device from one that answered at once without it.
-      out += ", received \"" + Visible(exchange.reply) + "\" by " +
-             std::to_string(exchange.bytes_ms) + " ms, then waited until " +
-             std::to_string(exchange.ms) +
-             " ms for an OK ending that never came: the dialogue stops here\n";
-      if (exchange.truncated) {
-        out += indent + "  (the reply filled the 999 bytes Tavrin reads; the rest was cut)\n";
-      }
-    }
+  for (const Exchange& exchange : port.exchanges) out += ExchangeText(exchange, indent, true);
+  if (!port.follow_up.command.empty()) {
+    out += indent + "then, a step of this tool's own that Tavrin.dll does not take:\n" +
+           ExchangeText(port.follow_up, indent + "  ", false);
+  }
+  if (port.cut_at_ok) {
+    out += indent +
+           "the read stopped at an \"OK\" within the answer's own text; the rest was not read\n";
   }
   if (port.status == PortStatus::kFound) {
     if (!port.record.empty()) {
@@ -249,6 +313,43 @@ std::string PortText(const PortReport& port) {
          "\n";
   return out;
 }
+
+namespace {
+
+std::string ExchangeJson(const Exchange& e) {
+  return "{\"command\": " + JsonString(e.command) + ", \"sent\": " + YesNo(e.sent) +
+         ", \"write_error\": " + ErrorJson(!e.sent, e.write_error, "write_error_text") +
+         ", \"reply\": " + JsonString(e.reply) + ", \"ok\": " + YesNo(e.ok) +
+         ", \"ms\": " + std::to_string(e.ms) +
+         ", \"bytes_ms\": " + (e.got_bytes ? std::to_string(e.bytes_ms) : "null") +
+         ", \"truncated\": " + YesNo(e.truncated) + "}";
+}
+
+// What came after an OK, with ok-then-more: its kind, and the status line,
+// text or control byte itself.
+std::string AfterOkJson(const PortReport& port) {
+  const char* kind = nullptr;
+  switch (port.after_ok) {
+    case AfterOk::kNone:
+      return "null";
+    case AfterOk::kLineEnd:
+      kind = "line-end";
+      break;
+    case AfterOk::kStatusLine:
+      kind = "status-line";
+      break;
+    case AfterOk::kControlByte:
+      kind = "control-byte";
+      break;
+    case AfterOk::kText:
+      kind = "text";
+      break;
+  }
+  return std::string("{\"kind\": \"") + kind + "\", \"text\": " + JsonString(port.after_ok_text) +
+         "}";
+}
+
+}  // namespace
 
 std::string PortJson(const PortReport& port) {
   const bool has_error = port.status == PortStatus::kAbsent || port.status == PortStatus::kBusy ||
@@ -268,21 +369,20 @@ std::string PortJson(const PortReport& port) {
   }
   out += ", \"exchanges\": [";
   for (std::size_t i = 0; i < port.exchanges.size(); ++i) {
-    const Exchange& e = port.exchanges[i];
     if (i > 0) out += ", ";
-    out += "{\"command\": " + JsonString(e.command) + ", \"sent\": " + YesNo(e.sent) +
-           ", \"write_error\": " + ErrorJson(!e.sent, e.write_error, "write_error_text") +
-           ", \"reply\": " + JsonString(e.reply) + ", \"ok\": " + YesNo(e.ok) +
-           ", \"ms\": " + std::to_string(e.ms) +
-           ", \"bytes_ms\": " + (e.got_bytes ? std::to_string(e.bytes_ms) : "null") +
-           ", \"truncated\": " + YesNo(e.truncated) + "}";
+    out += ExchangeJson(port.exchanges[i]);
   }
   out +=
       "], \"record\": " + (!port.record.empty() ? JsonString(port.record) : std::string("null")) +
       ", \"restored\": " + YesNo(port.restored) + ", \"cause\": " +
       (port.cause != FailureCause::kNone ? JsonString(CauseName(port.cause)) : "null") +
       ", \"refused_command\": " +
-      (port.refused_command.empty() ? "null" : JsonString(port.refused_command)) + "}\n";
+      (port.refused_command.empty() ? "null" : JsonString(port.refused_command)) +
+      ", \"after_ok\": " + AfterOkJson(port) + ", \"on_its_own\": " + YesNo(port.on_its_own) +
+      ", \"late_ms\": " +
+      (port.cause == FailureCause::kAnswersLate ? std::to_string(port.late_ms) : "null") +
+      ", \"cut_at_ok\": " + YesNo(port.cut_at_ok) + ", \"follow_up\": " +
+      (port.follow_up.command.empty() ? "null" : ExchangeJson(port.follow_up)) + "}\n";
   return out;
 }
 
