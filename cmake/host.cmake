@@ -50,7 +50,7 @@ target_include_directories(tavrin_report_traced PUBLIC ${TAVRIN_BUILD_ID_DIR})
 # (tests/check_host stands in for <windows.h>).
 add_executable(probe_tool_tests tests/unit/probe_tool_test.cpp tests/unit/check_words_test.cpp
   tests/unit/failure_cause_test.cpp
-  tools/check/check_words.cpp tests/check_host/string_table.cpp)
+  tools/check/check_words.cpp tools/check/device_text.cpp tests/check_host/string_table.cpp)
 target_include_directories(probe_tool_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/check_host)
 target_compile_definitions(probe_tool_tests PRIVATE TAVRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_compile_options(probe_tool_tests PRIVATE ${TAVRIN_WARNINGS})

@@ -125,7 +125,7 @@ configure_file(lifecycle/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-
 add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_arguments.cpp
   tools/check/check_window.cpp tools/check/check_ports.cpp tools/check/check_layout.cpp
   tools/check/layout_rules.cpp
-  tools/check/check_words.cpp
+  tools/check/check_words.cpp tools/check/device_text.cpp
   tools/check/check_output.cpp tools/check/report_file.cpp tools/check/port_change.cpp
   tools/check/dialog_font.cpp
   tools/check/check_worker.cpp

@@ -168,7 +168,7 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
       {FailureCause::kNoOkEnding, "", L"no OK reply", L"kein OK",
        L"the device answered ATI92 with \"\\r\\nX\\r\\n\", but Tavrin waits for a reply that "
        L"ends in OK",
-       L"Das Gerät hat auf ATI92 mit \"\\r\\nX\\r\\n\" geantwortet"},
+       L"Das Gerät hat auf ATI92 mit „\\r\\nX\\r\\n“ geantwortet"},
       // An OK came: probing again never helps, the line-end settings do.
       {FailureCause::kOkWithoutLineEnd, "", L"OK without line end", L"OK ohne Zeilenende",
        L"Probing again will not help; the modem's line-end settings will", L"ATS3=13S4=10"},
@@ -182,6 +182,18 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
       {FailureCause::kStoppedAnswering, "", L"stopped answering", L"antwortet nicht mehr",
        L"the device answered AT&F2, then nothing at all came back to ATI92",
        L"Das Gerät hat auf AT&F2 geantwortet, dann kam auf ATI92 gar nichts mehr"},
+      {FailureCause::kOkThenMore, "", L"more after OK", L"mehr nach OK",
+       L"came after the OK, so its reply did not end in OK", L"aber nach dem OK kam"},
+      {FailureCause::kZeroByte, "", L"zero byte", L"Null-Byte", L"a zero byte came before the OK",
+       L"vor dem OK kam ein Null-Byte"},
+      {FailureCause::kAnswersLate, "", L"answers too late", L"antwortet zu spät",
+       L"Tavrin waits 5 s for an answer", L"Erneutes Prüfen hilft nicht"},
+      {FailureCause::kLowerCaseOk, "", L"ok in lower case", L"ok kleingeschrieben",
+       L"Tavrin needs OK in capitals", L"OK in Großbuchstaben"},
+      {FailureCause::kOtherLineEnd, "", L"other line end", L"anderes Zeilenende", L"send ATS3=13",
+       L"ATS3=13"},
+      {FailureCause::kMaybeInACall, "", L"in a call?", L"in Verbindung?",
+       L"This may well be your modem, online in a call", L"Beenden Sie die Verbindung"},
   };
   std::set<std::wstring> labels;
   for (const auto& c : cases) {
@@ -209,7 +221,7 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
     const std::wstring german = check_words::StatusAdvice(port);
     EXPECT_NE(german.find(c.german_says), std::wstring::npos);
   }
-  EXPECT_EQ(labels.size(), 11u);
+  EXPECT_EQ(labels.size(), 17u);
   // A modem that answered is never said to be silent or no modem.
   string_table::Use("en");
   for (FailureCause cause : {FailureCause::kRefusedCommand, FailureCause::kNumericResults}) {
@@ -218,9 +230,9 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
     EXPECT_EQ(advice.find(L"nothing answers"), std::wstring::npos);
     EXPECT_NE(advice.find(L"modem"), std::wstring::npos);
   }
-  // Every label in the list, for its column: the four statuses, eleven
+  // Every label in the list, for its column: the four statuses, seventeen
   // causes and a device found but not kept.
-  EXPECT_EQ(check_words::EveryStatusLabel().size(), 16u);
+  EXPECT_EQ(check_words::EveryStatusLabel().size(), 22u);
   // The echo and the silence may be a modem in quiet mode: the advice says
   // how to bring its answers back.
   for (FailureCause cause : {FailureCause::kEchoOnly, FailureCause::kSilent}) {
@@ -267,6 +279,18 @@ TEST_F(CheckWordsTest, ADevicesNameIsItsIdentityNotARing) {
       {"\r\nRING\r\n\r\n@@COM7\r", L"RING"},
       // A name that merely holds the word is a name.
       {"\r\nRINGMASTER 56K\r\n\r\n@@COM7\r", L"RINGMASTER 56K"},
+      // The status lines of GSM, 3G and LTE modules, listed and not.
+      {"\r\n+CLIP: \"5551234\",129\r\n\r\nGSM MODULE X\r\n\r\n@@COM7\r", L"GSM MODULE X"},
+      {"ATI92\r\r\n^RSSI:17\r\n\r\nE173 HSPA\r\n\r\n@@COM7\r", L"E173 HSPA"},
+      {"\r\n+CMTI: \"SM\",3\r\n\r\nGSM MODULE X\r\n\r\n@@COM7\r", L"GSM MODULE X"},
+      {"\r\n+CREG: 1\r\n\r\n+CEREG: 5\r\nLTE CAT4\r\n\r\n@@COM7\r", L"LTE CAT4"},
+      {"\r\nRDY\r\n\r\n+CPIN: READY\r\n\r\nSIM800L\r\n\r\n@@COM7\r", L"SIM800L"},
+      {"\r\n^BOOT:1,0,0,4,1\r\n\r\n^MODE:5,4\r\n\r\nK3765\r\n\r\n@@COM7\r", L"K3765"},
+      {"\r\n+QIND: \"FOTA\",\"START\"\r\n\r\nEC25\r\n\r\n@@COM7\r", L"EC25"},
+      // Not in the table, of the same form: a status line all the same.
+      {"\r\n+QGPSURC: \"ON\"\r\n\r\nBG96\r\n\r\n@@COM7\r", L"BG96"},
+      // Only the form counts: "+" and a name without a colon is a name.
+      {"\r\n+PLUS MODEM 1\r\n\r\n@@COM7\r", L"+PLUS MODEM 1"},
   };
   for (const auto& c : cases) {
     report::ProbeRun run = FoundOn({7});
@@ -564,6 +588,234 @@ TEST_F(CheckWordsTest, EndLineNamesWhatMattersMost) {
 
 // A 32-bit Port Check on 64-bit Windows never says no program has a
 // Tavrin.dll: it says what it could not see, and which tool can.
+// The end line names the port to look at: one of COM1 to COM9 where
+// something answered outranks any port above the range.
+TEST_F(CheckWordsTest, EndLineSendsTheUserToThePortThatHoldsSomething) {
+  string_table::Use("en");
+  const auto failed = [](int number, report::FailureCause cause) {
+    report::PortReport port =
+        PortWith(report::PortStatus::kFailed, cause,
+                 cause == report::FailureCause::kRefusedCommand ? "ATI92" : "");
+    port.number = number;
+    port.name = "COM" + std::to_string(number);
+    return port;
+  };
+  report::PortReport busy = PortWith(report::PortStatus::kBusy);
+  busy.number = 6;
+  const struct {
+    const char* mix;
+    std::vector<report::PortReport> ports;
+    std::vector<std::string> above;
+    const wchar_t* says;
+    bool device_manager;  // the advice to renumber the port above
+  } cases[] = {
+      {"a refused modem and COM10",
+       {failed(4, report::FailureCause::kRefusedCommand)},
+       {"COM10"},
+       L"Done in 23 s. No device was found; COM4: command refused. Select it to see why.",
+       false},
+      {"an echo and COM10",
+       {failed(2, report::FailureCause::kEchoOnly)},
+       {"COM10"},
+       L"COM2: echo only",
+       false},
+      {"a port in use and COM10", {busy}, {"COM10"}, L"COM6: in use", false},
+      {"two ports that answered",
+       {failed(2, report::FailureCause::kNotAModem), failed(5, report::FailureCause::kWrongSpeed)},
+       {},
+       L"COM2: not a modem, and 1 more ports hold something",
+       false},
+      {"silence alone and COM10",
+       {failed(1, report::FailureCause::kSilent)},
+       {"COM10"},
+       L"No device on COM1 to COM9, but COM10 exists",
+       true},
+      {"nothing at all", {}, {}, L"No device was found: select a port to see why.", false},
+  };
+  for (const auto& c : cases) {
+    report::ProbeRun run;
+    run.ports = c.ports;
+    run.outside_range = c.above;
+    const std::wstring line = check_words::DoneLine(run, 23);
+    EXPECT_NE(line.find(c.says), std::wstring::npos) << c.mix << ": " << Narrow(line);
+    EXPECT_EQ(line.find(L"Device Manager") != std::wstring::npos, c.device_manager) << c.mix;
+    // The note above the list asks for the renumbering only as the end
+    // line does.
+    if (!c.above.empty()) {
+      const std::wstring warning = check_words::WarningText(run);
+      EXPECT_EQ(warning.find(L"Device Manager") != std::wstring::npos, c.device_manager) << c.mix;
+      EXPECT_NE(warning.find(L"COM10"), std::wstring::npos) << c.mix;
+    }
+  }
+  // A found device outranks them all.
+  report::ProbeRun found = FoundOn({7});
+  found.ports.push_back(failed(4, report::FailureCause::kRefusedCommand));
+  EXPECT_NE(check_words::DoneLine(found, 23).find(L"Found ACME V.92 ACME56K on COM7"),
+            std::wstring::npos);
+}
+
+// An identity is shortened once, in its middle, where the end line has no
+// room: its start and the port stay.
+TEST_F(CheckWordsTest, AnIdentityOfAnyLengthIsShortenedOnceInTheEndLine) {
+  string_table::Use("en");
+  for (std::size_t length : {59u, 60u, 61u, 200u}) {
+    std::string identity = "ACME V.92 Data/Fax/Voice External Modem ACME56K Serial";
+    while (identity.size() < length) identity += static_cast<char>('a' + identity.size() % 26);
+    identity.resize(length);
+    report::ProbeRun run = FoundOn({2});
+    run.ports[0].record = "\r\n" + identity + "\r\n\r\n@@COM2\r";
+    const std::wstring line = check_words::DoneLine(run, 13);
+    const std::wstring prefix = L"Done in 13 s. Found ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << length;
+    const std::wstring port = L" on COM2.";
+    ASSERT_EQ(line.substr(line.size() - port.size()), port) << Narrow(line);
+    const std::wstring shown =
+        line.substr(prefix.size(), line.size() - prefix.size() - port.size());
+    EXPECT_EQ(shown.size(), std::min<std::size_t>(length, 60)) << Narrow(line);
+    EXPECT_EQ(shown.rfind(L"ACME V.92 Data/Fax/Voice", 0), 0u) << Narrow(line);
+    // One mark where it was cut, none where it was not.
+    const std::size_t marks = shown.find(L"...") == std::wstring::npos ? 0 : 1;
+    EXPECT_EQ(marks, length > 60 ? 1u : 0u) << Narrow(line);
+    EXPECT_EQ(shown.find(L"...", shown.find(L"...") + 1), std::wstring::npos) << Narrow(line);
+  }
+}
+
+// Text stays text: a stray control byte or a terminal's escape sequence is
+// left out; only a reply that is mostly not text is described in words.
+TEST_F(CheckWordsTest, StrayBytesDoNotHideTheText) {
+  string_table::Use("en");
+  const struct {
+    const char* what;
+    std::string record;
+    const wchar_t* device;
+  } found[] = {
+      {"an XON in the identity", "\r\nACME\x11 56K\r\n\r\n@@COM2\r", L"ACME 56K"},
+      {"a coloured identity", "\r\n\x1b[1;32mACME 56K\x1b[0m\r\n\r\n@@COM2\r", L"ACME 56K"},
+      {"UTF-8 with a stray byte", "\r\nModem f\xc3\xbcr B\xc3\xbcro\x13\r\n\r\n@@COM2\r",
+       L"Modem f\u00fcr B\u00fcro"},
+  };
+  for (const auto& c : found) {
+    report::PortReport port = PortWith(report::PortStatus::kFound);
+    port.record = c.record;
+    EXPECT_EQ(check_words::PortLine(port), c.device) << c.what;
+  }
+  // A console whose prompt is coloured shows its prompt.
+  report::PortReport console =
+      PortWith(report::PortStatus::kFailed, report::FailureCause::kMaybeInACall);
+  report::Exchange prompt;
+  prompt.command = "AT\r";
+  prompt.reply = "\x1b[1mcore-switch-07 login:\x1b[0m ";
+  prompt.got_bytes = true;
+  console.exchanges.push_back(prompt);
+  EXPECT_EQ(check_words::PortLine(console), L"no OK after AT (replied core-switch-07 login: )");
+  // An OK with an XON after it: the advice names the byte, not "1 byte
+  // that is not text".
+  report::PortReport xon = PortWith(report::PortStatus::kFailed, report::FailureCause::kOkThenMore);
+  xon.after_ok = report::AfterOk::kControlByte;
+  xon.after_ok_text = "\x11";
+  report::Exchange at = prompt;
+  at.reply = "AT\r\r\nOK\r\n\x11";
+  xon.exchanges = {at};
+  const std::wstring advice = check_words::StatusAdvice(xon);
+  EXPECT_NE(advice.find(L"the control byte 0x11 (XON) came after the OK"), std::wstring::npos)
+      << Narrow(advice);
+  EXPECT_NE(advice.find(L"software flow control"), std::wstring::npos);
+  EXPECT_EQ(advice.find(L"not text"), std::wstring::npos);
+  // Each kind of what followed gets its own words and what to do.
+  const struct {
+    report::AfterOk after;
+    std::string text;
+    const wchar_t* says;
+  } kinds[] = {
+      {report::AfterOk::kStatusLine, "^RSSI:17", L"the status line \"^RSSI:17\", which the modem"},
+      {report::AfterOk::kLineEnd, "", L"another line-end character came after the OK"},
+      {report::AfterOk::kText, "xyz", L"the text \"xyz\" came after the OK"},
+  };
+  for (const auto& k : kinds) {
+    xon.after_ok = k.after;
+    xon.after_ok_text = k.text;
+    EXPECT_NE(check_words::StatusAdvice(xon).find(k.says), std::wstring::npos)
+        << Narrow(check_words::StatusAdvice(xon));
+  }
+  string_table::Use("de");
+  xon.after_ok = report::AfterOk::kStatusLine;
+  xon.after_ok_text = "^RSSI:17";
+  EXPECT_NE(check_words::StatusAdvice(xon).find(L"die Statuszeile „^RSSI:17“"), std::wstring::npos);
+}
+
+// The technical details show what came back as text: UTF-8 decoded, line
+// ends named, bytes that are not text in hex beside it, never as escapes.
+TEST_F(CheckWordsTest, TechnicalDetailsShowTextAsText) {
+  string_table::Use("en");
+  EXPECT_EQ(check_words::DetailBytes("ATI92\r\r\nModem f\xc3\xbcr B\xc3\xbcro\r\n\r\nOK\r\n"),
+            L"\"ATI92[CR CR LF]Modem f\u00fcr B\u00fcro[CR LF CR LF]OK[CR LF]\"");
+  EXPECT_EQ(check_words::DetailBytes("\r\nOK\r\n\x11"),
+            L"\"[CR LF]OK[CR LF]\", and bytes that are not text: 11");
+  EXPECT_EQ(check_words::DetailBytes("\xa4\x01\x02\x03"), L"4 bytes, mostly not text: a4 01 02 03");
+  report::PortReport port = PortWith(report::PortStatus::kFound);
+  report::Exchange identity;
+  identity.command = "ATI92\r";
+  identity.reply = "ATI92\r\r\nModem f\xc3\xbcr B\xc3\xbcro\r\n\r\nOK\r\n";
+  identity.ok = identity.got_bytes = true;
+  port.exchanges = {identity};
+  port.record = "ATI92\r\r\nModem f\xc3\xbcr B\xc3\xbcro\r\n\r\n@@COM3\r";
+  const std::wstring pane = check_words::PortPane(port);
+  EXPECT_NE(pane.find(L"received \"ATI92[CR CR LF]Modem f\u00fcr B\u00fcro"), std::wstring::npos)
+      << Narrow(pane);
+  EXPECT_EQ(pane.find(L"\\x"), std::wstring::npos);
+  // The report for support keeps the exact bytes.
+  EXPECT_NE(report::PortText(port).find("Modem f\\xc3\\xbcr"), std::string::npos);
+}
+
+// A found device whose answer was read only up to an "OK" of its own text
+// says so, and what was read.
+TEST_F(CheckWordsTest, AnIdentityCutAtItsOwnOkIsNamed) {
+  string_table::Use("en");
+  report::PortReport port = PortWith(report::PortStatus::kFound);
+  report::Exchange identity;
+  identity.command = "ATI92\r";
+  identity.reply = "\r\nOKIF";
+  identity.ok = identity.got_bytes = true;
+  port.exchanges = {identity};
+  port.record = "\r\n@@COM3\r";
+  port.cut_at_ok = true;
+  EXPECT_EQ(check_words::PortLine(port),
+            L"a device with an empty identity (Tavrin stopped reading at \"OKIF\")");
+  EXPECT_NE(check_words::StatusAdvice(port).find(L"the answer's own text holds \"OKIF\""),
+            std::wstring::npos);
+}
+
+// Find names every port the name reaches, each with the index a program
+// passes for it.
+TEST_F(CheckWordsTest, FindNamesEveryIndex) {
+  report::LookupAnswer answer;
+  answer.pattern = "ACME56K";
+  answer.port = 2;
+  string_table::Use("en");
+  EXPECT_EQ(check_words::LookupLine(L"*ACME56K", answer, false, {2, 6}),
+            L"FindComDevice(\"*ACME56K\", i) finds a device for each index i: COM2 for 0, COM6 "
+            L"for 1. Your program passes the index of the one it wants.");
+  EXPECT_EQ(check_words::LookupLine(L"*ACME56K", answer, false, {2}),
+            L"FindComDevice(\"*ACME56K\", 0) answers 2: your program finds this device on COM2.");
+  string_table::Use("de");
+  EXPECT_NE(check_words::LookupLine(L"*ACME56K", answer, false, {2, 6}).find(L"COM6 für 1"),
+            std::wstring::npos);
+}
+
+// A device that answers after Tavrin stopped waiting: when it answered.
+TEST_F(CheckWordsTest, ALateAnswerSaysWhenItCame) {
+  string_table::Use("en");
+  report::PortReport port =
+      PortWith(report::PortStatus::kFailed, report::FailureCause::kAnswersLate);
+  report::Exchange at;
+  at.command = "AT\r";
+  port.exchanges = {at};
+  port.late_ms = 6540;
+  EXPECT_EQ(check_words::PortLine(port), L"AT answered only after 6.5 s");
+  EXPECT_NE(check_words::StatusAdvice(port).find(L"this one came only after 6.5 s"),
+            std::wstring::npos);
+}
+
 TEST_F(CheckWordsTest, A32BitPortCheckSaysWhatItCouldNotSee) {
   report::ProbeRun run;
   run.copies.listed = true;

@@ -120,12 +120,10 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
       {"a status line alone to AT", {"\r\n^BOOT:1234\r\n"}, FailureCause::kNoOkEnding, ""},
       // A result code in the wrong case is no other kind of device.
       {"ok in lower case", {"\r\nok\r\n"}, FailureCause::kLowerCaseOk, ""},
-      {"Ok after an identity", {ok, ok, "\r\nACME\r\n\r\nOk\r\n"}, FailureCause::kLowerCaseOk,
-       ""},
+      {"Ok after an identity", {ok, ok, "\r\nACME\r\n\r\nOk\r\n"}, FailureCause::kLowerCaseOk, ""},
       // The library reads up to the first zero byte: an OK after one was
       // never seen.
-      {"a zero byte before the OK", {std::string("\0\r\nOK\r\n", 7)}, FailureCause::kZeroByte,
-       ""},
+      {"a zero byte before the OK", {std::string("\0\r\nOK\r\n", 7)}, FailureCause::kZeroByte, ""},
       {"a zero byte within the identity",
        {ok, ok, std::string("\r\nACME\0 56K\r\n\r\nOK\r\n", 20)},
        FailureCause::kZeroByte,
@@ -200,7 +198,9 @@ TEST(FailureCauseTest, WhatCameAfterAnOkIsNamed) {
     report::AfterOk after;
     std::string text;
   } cases[] = {
-      {"a signal report after the OK", {ok + "\r\n^RSSI:17\r\n"}, report::AfterOk::kStatusLine,
+      {"a signal report after the OK",
+       {ok + "\r\n^RSSI:17\r\n"},
+       report::AfterOk::kStatusLine,
        "^RSSI:17"},
       {"a new message after the identity's OK",
        {ok, ok, "\r\nGSM MODULE X\r\n" + ok + "\r\n+CMTI: \"SM\",3\r\n"},

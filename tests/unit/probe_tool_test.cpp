@@ -132,8 +132,9 @@ const std::string kNoDetails =
     "\"follow_up\": null";
 const std::string kNoCause = "null, \"refused_command\": null" + kNoDetails;
 std::string Cause(const std::string& cause, const std::string& refused = "") {
-  return "\"" + cause + "\", \"refused_command\": " +
-         (refused.empty() ? "null" : "\"" + refused + "\"") + kNoDetails;
+  return "\"" + cause +
+         "\", \"refused_command\": " + (refused.empty() ? "null" : "\"" + refused + "\"") +
+         kNoDetails;
 }
 
 std::string PortJson(const std::string& status, const std::string& error,
@@ -540,6 +541,14 @@ TEST_F(ProbeToolTest, AModemTheFullListDidNotKeepIsNamedAndNotCountedAsFound) {
   EXPECT_NE(json.out.find("\"record\": null, \"restored\": true, \"cause\": null"),
             std::string::npos);
   EXPECT_NE(json.out.find("\"not_kept_port\": \"COM3\""), std::string::npos) << json.out;
+  // Only what its record would have held is searched: not the OK that
+  // ended its answer.
+  SetUp();
+  fake::Attach(1, fake::Modem("A" + std::string(980, 'a')));
+  fake::Attach(2, fake::Modem("B" + std::string(980, 'b')));
+  fake::Attach(3, fake::Modem("PlainModem PM3"));
+  const Outcome ok = Probe({"--json", "OK"});
+  EXPECT_NE(ok.out.find("\"not_kept_port\": null"), std::string::npos) << ok.out;
   // The long identities themselves are found: a lookup of one answers.
   SetUp();
   fake::Attach(1, fake::Modem("A" + std::string(980, 'a')));

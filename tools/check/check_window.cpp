@@ -318,7 +318,17 @@ void Find() {
   narrow.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
   const report::LookupAnswer answer = report::LookUp(window.run, narrow.c_str(), 0);
   window.lookups.push_back(answer);
-  SetText(window.answer, check_words::LookupLine(name, answer, !window.run.Found()));
+  // The port of each index as far as the list answers one: identical
+  // devices are told apart only by the index a program passes. A list of
+  // 2000 bytes holds at most a few dozen matches; the line names at most
+  // this many.
+  constexpr int kMostIndexes = 16;
+  std::vector<int> every_port;
+  for (int index = 0, port = answer.port; port != 0 && index < kMostIndexes;
+       port = report::LookUp(window.run, narrow.c_str(), ++index).port) {
+    every_port.push_back(port);
+  }
+  SetText(window.answer, check_words::LookupLine(name, answer, !window.run.Found(), every_port));
 }
 
 void OnPortDone(report::PortReport* report) {

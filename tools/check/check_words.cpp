@@ -13,89 +13,27 @@ namespace check_words {
 
 namespace {
 
-// The lines of text that say something: not empty, not the echo of the
-// command, and not a result code the modem sent on its own (a RING), which
-// never names a device; those only when nothing else came.
-std::vector<std::string> SayingLines(const std::string& text, const std::string& echo) {
-  std::vector<std::string> lines;
-  std::vector<std::string> unsolicited;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    if (!line.empty() && line != echo) {
-      (report::IsUnsolicitedResult(line) ? unsolicited : lines).push_back(line);
-    }
-    start = end + 1;
-  }
-  return lines.empty() ? unsolicited : lines;
-}
-
-std::string FirstLine(const std::string& text, const std::string& echo) {
-  const std::vector<std::string> lines = SayingLines(text, echo);
-  return lines.empty() ? std::string() : lines.front();
-}
-
-std::string LongestLine(const std::string& text, const std::string& echo) {
-  const std::vector<std::string> lines = SayingLines(text, echo);
-  const auto longest = std::max_element(
-      lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-  return longest == lines.end() ? std::string() : *longest;
-}
-
-// Bytes that are no text in any code page: controls other than the line
-// breaks and the tab, which are shown as \r, \n and \t.
-bool IsNotText(unsigned char c) {
-  return (c < ' ' && c != '\r' && c != '\n' && c != '\t') || c == 0x7f;
-}
-
-// "12 bytes that are not text", in the window's language.
-std::wstring NotTextWords(std::size_t count) {
-  return count == 1 ? Text(IDS_NOT_TEXT_ONE)
-                    : Format(IDS_NOT_TEXT_MORE, {Number(static_cast<int>(count))});
-}
-
-// At most 60 characters of what a device sent, as text (UTF-8 where the
-// bytes are that, else the ANSI code page), its line breaks made visible;
-// bytes that are no text are described, not shown as codes that mean
-// nothing to the user.
-std::wstring Shortened(const std::string& text) {
-  constexpr std::size_t kMostShown = 60;
-  std::size_t not_text = 0;
-  for (unsigned char c : text) not_text += IsNotText(c) ? 1 : 0;
-  if (not_text > 0) return NotTextWords(not_text);
-  std::wstring shown;
-  for (wchar_t c : DeviceText(text)) {
-    shown += c == L'\r'   ? std::wstring(L"\\r")
-             : c == L'\n' ? std::wstring(L"\\n")
-             : c == L'\t' ? std::wstring(L"\\t")
-                          : std::wstring(1, c);
-  }
-  return shown.size() <= kMostShown ? shown : shown.substr(0, kMostShown) + L"...";
-}
-
 std::wstring Command(const report::Exchange& exchange) {
   return Widen(exchange.command.substr(0, exchange.command.find('\r')));
 }
 
-// Text cut in its middle to at most chars characters, its start and end
-// kept: a model's name and its revision both say what it is.
-std::wstring MiddleShortened(const std::wstring& text, std::size_t chars) {
-  constexpr std::size_t kMark = 3;  // "..."
-  if (text.size() <= chars || chars <= kMark + 2) return text;
-  const std::size_t kept = chars - kMark;
-  const std::size_t head = (kept + 1) / 2;
-  return text.substr(0, head) + L"..." + text.substr(text.size() - (kept - head));
-}
+// At most this many characters of what a device sent, in the Device
+// column and the advice.
+constexpr std::size_t kMostShown = 60;
 
-// What a found device says of itself: the first line of its record.
+// What a found device says of itself, whole: the first line of its record
+// that names it. Each place that shows it shortens it once, its own way.
 std::wstring Identity(const report::PortReport& port) {
   const std::string identity = port.record.substr(0, port.record.rfind("@@COM"));
   const std::string line = FirstLine(
       identity.empty() && !port.exchanges.empty() ? port.exchanges.back().reply : identity,
       "ATI92");
-  return line.empty() ? Text(IDS_EMPTY_IDENTITY) : Shortened(line);
+  return line.empty() ? Text(IDS_EMPTY_IDENTITY) : Shown(line);
+}
+
+// A quotation, with the language's own marks.
+std::wstring Quoted(const std::wstring& text) {
+  return Format(IDS_QUOTED, {Words(text)});
 }
 
 struct StatusWords {
@@ -132,7 +70,50 @@ constexpr CauseWords kCauseWords[] = {
     {report::FailureCause::kWrongSpeed, IDS_LABEL_WRONG_SPEED, IDS_ADVICE_WRONG_SPEED},
     {report::FailureCause::kStoppedAnswering, IDS_LABEL_STOPPED_ANSWERING,
      IDS_ADVICE_STOPPED_ANSWERING},
+    {report::FailureCause::kOkThenMore, IDS_LABEL_OK_THEN_MORE, IDS_ADVICE_OK_THEN_MORE},
+    {report::FailureCause::kZeroByte, IDS_LABEL_ZERO_BYTE, IDS_ADVICE_ZERO_BYTE},
+    {report::FailureCause::kAnswersLate, IDS_LABEL_ANSWERS_LATE, IDS_ADVICE_ANSWERS_LATE},
+    {report::FailureCause::kLowerCaseOk, IDS_LABEL_LOWER_CASE_OK, IDS_ADVICE_LOWER_CASE_OK},
+    {report::FailureCause::kOtherLineEnd, IDS_LABEL_OTHER_LINE_END, IDS_ADVICE_OTHER_LINE_END},
+    {report::FailureCause::kMaybeInACall, IDS_LABEL_MAYBE_IN_A_CALL, IDS_ADVICE_MAYBE_IN_A_CALL},
 };
+
+// What came after an OK, and what to do about it, by its kind.
+struct AfterOkWords {
+  report::AfterOk after;
+  UINT what;  // %1: the line, text or byte
+  UINT fix;
+};
+
+constexpr AfterOkWords kAfterOkWords[] = {
+    {report::AfterOk::kLineEnd, IDS_AFTER_OK_LINE_END, IDS_FIX_AFTER_OK_LINE_END},
+    {report::AfterOk::kStatusLine, IDS_AFTER_OK_STATUS, IDS_FIX_AFTER_OK_STATUS},
+    {report::AfterOk::kControlByte, IDS_AFTER_OK_CONTROL, IDS_FIX_AFTER_OK_CONTROL},
+    {report::AfterOk::kText, IDS_AFTER_OK_TEXT, IDS_FIX_AFTER_OK_TEXT},
+};
+
+// A byte by its hex value, and its name where it has a common one.
+std::wstring ByteName(unsigned char byte) {
+  static const struct {
+    unsigned char byte;
+    const wchar_t* name;
+  } kNames[] = {{0x00, L"NUL"}, {0x11, L"XON"}, {0x13, L"XOFF"}, {0x1b, L"ESC"}};
+  wchar_t hex[8];
+  static const wchar_t kDigits[] = L"0123456789abcdef";
+  hex[0] = L'0', hex[1] = L'x', hex[2] = kDigits[byte >> 4], hex[3] = kDigits[byte & 15];
+  hex[4] = L'\0';
+  for (const auto& entry : kNames) {
+    if (entry.byte == byte) return std::wstring(hex) + L" (" + entry.name + L")";
+  }
+  return hex;
+}
+
+// Seconds from milliseconds, as "6.5".
+std::wstring SecondsOf(DWORD ms) {
+  std::wstring text = std::to_wstring(ms / 1000);
+  if (ms % 1000 >= 100) text += L"." + std::to_wstring(ms % 1000 / 100);
+  return text;
+}
 
 // The label and advice ids of a port; 0 for a status without words.
 struct LabelAndAdvice {
@@ -216,65 +197,6 @@ std::wstring WithCrLf(const std::string& text) {
   return Widen(out);
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at text[at], and its code point; 0 when
-// the bytes there are no valid UTF-8 (a stray byte, an overlong form, a
-// surrogate, above U+10FFFF, or cut short).
-std::size_t Utf8At(const std::string& text, std::size_t at, char32_t* code) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    *code = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte(i) & 0x3Fu);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return 0;
-  }
-  *code = value;
-  return length;
-}
-
-}  // namespace
-
-std::wstring DeviceText(const std::string& text) {
-  std::wstring decoded;
-  bool beyond_ascii = false;
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = Utf8At(text, at, &code);
-    if (length == 0) return Widen(text);
-    beyond_ascii = beyond_ascii || length > 1;
-    if (sizeof(wchar_t) == 2 && code > 0xFFFF) {
-      // UTF-16, as Windows' wide text is: a surrogate pair.
-      code -= 0x10000;
-      decoded += static_cast<wchar_t>(0xD800 + (code >> 10));
-      decoded += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      decoded += static_cast<wchar_t>(code);
-    }
-    at += length;
-  }
-  // Plain ASCII reads the same in every code page.
-  return beyond_ascii ? decoded : Widen(text);
-}
-
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
@@ -293,6 +215,11 @@ std::wstring StatusLabel(const report::PortReport& port) {
 std::wstring StatusAdvice(const report::PortReport& port) {
   const LabelAndAdvice ids = IdsOf(port);
   if (ids.advice == 0) return std::wstring();
+  if (port.status == report::PortStatus::kFound && port.cut_at_ok && !port.exchanges.empty()) {
+    const std::string& reply = port.exchanges.back().reply;
+    return Format(IDS_ADVICE_CUT_AT_OK,
+                  {Words(Quoted(Shown(reply.substr(reply.size() - 4)))), Words(Identity(port))});
+  }
   if (port.status != report::PortStatus::kFailed) return Text(ids.advice);
   const report::Exchange* last = port.exchanges.empty() ? nullptr : &port.exchanges.back();
   const std::wstring command = last != nullptr ? Command(*last) : std::wstring();
@@ -304,18 +231,37 @@ std::wstring StatusAdvice(const report::PortReport& port) {
     case report::FailureCause::kNoOkEnding:
     case report::FailureCause::kNone: {
       const std::wstring reply = last != nullptr && last->got_bytes
-                                     ? L"\"" + Shortened(last->reply) + L"\""
+                                     ? Quoted(Shown(last->reply, kMostShown, true))
                                      : Text(IDS_NOTHING);
       return Format(IDS_ADVICE_NO_OK, {Words(command), Words(reply)});
     }
     case report::FailureCause::kReplyTooLong:
-      return Format(IDS_ADVICE_REPLY_TOO_LONG, {Words(command)});
+    case report::FailureCause::kZeroByte:
+    case report::FailureCause::kLowerCaseOk:
+      return Format(ids.advice, {Words(command)});
     case report::FailureCause::kStoppedAnswering: {
       const std::size_t count = port.exchanges.size();
       const std::wstring answered =
           count >= 2 ? Command(port.exchanges[count - 2]) : std::wstring(L"AT");
       return Format(IDS_ADVICE_STOPPED_ANSWERING, {Words(answered), Words(command)});
     }
+    case report::FailureCause::kOkThenMore:
+      for (const AfterOkWords& words : kAfterOkWords) {
+        if (words.after != port.after_ok) continue;
+        const std::wstring shown =
+            port.after_ok == report::AfterOk::kControlByte && !port.after_ok_text.empty()
+                ? ByteName(static_cast<unsigned char>(port.after_ok_text[0]))
+                : Quoted(Shown(port.after_ok_text, kMostShown));
+        return Format(
+            IDS_ADVICE_OK_THEN_MORE,
+            {Words(command), Words(Format(words.what, {Words(shown)})), Words(Text(words.fix))});
+      }
+      return Format(IDS_ADVICE_OK_THEN_MORE, {Words(command), Words(Text(IDS_AFTER_OK_LINE_END)),
+                                              Words(Text(IDS_FIX_AFTER_OK_TEXT))});
+    case report::FailureCause::kAnswersLate:
+      return Format(IDS_ADVICE_ANSWERS_LATE, {Words(SecondsOf(port.late_ms))});
+    case report::FailureCause::kWrongSpeed:
+      return Text(port.on_its_own ? IDS_ADVICE_WRONG_SPEED_STREAM : IDS_ADVICE_WRONG_SPEED);
     default:
       return Text(ids.advice);
   }
@@ -343,14 +289,21 @@ std::vector<std::wstring> EveryStatusLabel() {
 std::wstring PortLine(const report::PortReport& port) {
   std::wstring words;
   if (port.status == report::PortStatus::kFound) {
-    words = Identity(port);
+    words = EndShortened(Identity(port), kMostShown);
     if (port.record.empty()) words = Format(IDS_NOT_STORED, {Words(words)});
+    if (port.cut_at_ok && !port.exchanges.empty()) {
+      const std::string& reply = port.exchanges.back().reply;
+      words = Format(IDS_CUT_AT_OK,
+                     {Words(words), Words(Quoted(Shown(reply.substr(reply.size() - 4))))});
+    }
   } else if (port.status == report::PortStatus::kFailed && !port.exchanges.empty()) {
     const report::Exchange& last = port.exchanges.back();
     const std::wstring command = Command(last);
     if (!last.sent) {
       words =
           Format(IDS_WRITE_FAILED, {Words(command), Number(static_cast<int>(last.write_error))});
+    } else if (port.cause == report::FailureCause::kAnswersLate) {
+      words = Format(IDS_LATE_LINE, {Words(command), Words(SecondsOf(port.late_ms))});
     } else if (!last.got_bytes) {
       words = Format(IDS_NO_REPLY, {Words(command)});
     } else if (port.cause == report::FailureCause::kEchoOnly) {
@@ -366,7 +319,7 @@ std::wstring PortLine(const report::PortReport& port) {
       // would make letters of some.
       const std::wstring shown = port.cause == report::FailureCause::kWrongSpeed
                                      ? NotTextWords(last.reply.size())
-                                     : Shortened(reply);
+                                     : Shown(reply, kMostShown);
       words = reply.empty() ? Format(IDS_NO_OK_BREAKS, {Words(command)})
                             : Format(IDS_NO_OK, {Words(command), Words(shown)});
     }
@@ -378,7 +331,13 @@ std::wstring PortLine(const report::PortReport& port) {
 std::wstring PortPane(const report::PortReport& port) {
   std::wstring pane = StatusAdvice(port) + L"\r\n\r\n";
   if (!port.restored) pane += Text(IDS_ADVICE_NOT_RESTORED) + L"\r\n\r\n";
-  return pane + Text(IDS_DETAIL_HEADING) + L"\r\n" + WithCrLf(report::PortText(port));
+  pane += Text(IDS_DETAIL_HEADING) + L"\r\n";
+  // The engine's words as the report has them; what the device sent as
+  // text, which the report keeps as exact escapes for support.
+  for (const report::DetailPiece& piece : report::PortDetails(port)) {
+    pane += piece.device ? DetailBytes(piece.text) : WithCrLf(piece.text);
+  }
+  return pane;
 }
 
 namespace {
@@ -401,6 +360,15 @@ std::wstring ProgramsSharing(const report::ProbeRun& run, int* count) {
   return programs;
 }
 
+// A port of the range where something is, though no device was found
+// there: a device that answered and failed, one the list did not keep, or
+// a port another program holds.
+bool HoldsSomething(const report::PortReport& port) {
+  return report::NotKept(port) || port.status == report::PortStatus::kBusy ||
+         (port.status == report::PortStatus::kFailed &&
+          port.cause != report::FailureCause::kSilent);
+}
+
 std::wstring PortNames(const std::vector<std::string>& ports) {
   std::wstring names;
   const std::wstring separator = Text(IDS_LIST_SEPARATOR);
@@ -413,7 +381,13 @@ std::wstring PortNames(const std::vector<std::string>& ports) {
 std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds, std::size_t identity_chars) {
   const report::PortReport* first = nullptr;
   int found = 0;
+  const report::PortReport* holding = nullptr;
+  int held = 0;
   for (const report::PortReport& port : run.ports) {
+    if (HoldsSomething(port)) {
+      if (holding == nullptr) holding = &port;
+      ++held;
+    }
     // A device the list did not keep is one no program finds.
     if (port.status != report::PortStatus::kFound || report::NotKept(port)) continue;
     if (first == nullptr) first = &port;
@@ -429,6 +403,12 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds, std::size_t
                   : found == 2 ? IDS_DONE_FOUND_ONE_MORE
                                : IDS_DONE_FOUND_MORE,
                   inserts);
+  } else if (holding != nullptr) {
+    // Something is on a port of the range: that port, not one above it,
+    // is where the answer lies.
+    line = Format(held == 1 ? IDS_DONE_ANSWERED : IDS_DONE_ANSWERED_MORE,
+                  {Number(static_cast<int>(seconds)), Number(holding->number),
+                   Words(StatusLabel(*holding)), Number(held - 1)});
   } else if (!run.outside_range.empty()) {
     // The answer is the port above the range: say so where it is read.
     line = Format(run.outside_range.size() == 1 ? IDS_DONE_OUTSIDE : IDS_DONE_OUTSIDE_MORE,
@@ -448,12 +428,21 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds, std::size_t
 }
 
 std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer,
-                        bool no_device) {
+                        bool no_device, const std::vector<int>& every_port) {
   std::wstring line;
   if (answer.pattern_too_long) {
     line =
         Format(IDS_LOOKUP_TOO_LONG, {Words(name), Number(static_cast<int>(answer.pattern.size())),
                                      Number(static_cast<int>(kPatternBytes - 1))});
+  } else if (answer.port > 0 && every_port.size() > 1) {
+    std::wstring items;
+    const std::wstring separator = Text(IDS_LIST_SEPARATOR);
+    for (std::size_t index = 0; index < every_port.size(); ++index) {
+      items += (items.empty() ? L"" : separator) +
+               Format(IDS_LOOKUP_INDEX_ITEM,
+                      {Number(static_cast<int>(index)), Number(every_port[index])});
+    }
+    line = Format(IDS_LOOKUP_FOUND_EVERY, {Words(name), Words(items)});
   } else if (answer.port > 0) {
     line = Format(IDS_LOOKUP_FOUND, {Words(name), Number(answer.port)});
   } else if (answer.not_kept_port > 0) {
@@ -488,8 +477,9 @@ std::wstring WarningText(const report::ProbeRun& run) {
   if (!run.outside_range.empty()) {
     const bool one = run.outside_range.size() == 1;
     const std::wstring ports = PortNames(run.outside_range);
-    // With a device found, the ports above are only worth knowing of.
-    if (run.Found()) {
+    // With a device found, or something on a port of the range, the ports
+    // above are only worth knowing of.
+    if (run.Found() || std::any_of(run.ports.begin(), run.ports.end(), HoldsSomething)) {
       paragraphs.push_back(Format(one ? IDS_OUTSIDE_INFO_ONE : IDS_OUTSIDE_INFO_MORE,
                                   {Words(ports), Number(kLastPort)}));
     } else {

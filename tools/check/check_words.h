@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/check/check_arguments.h"
+#include "tools/check/device_text.h"
 #include "tools/report/probe_run.h"
 
 namespace check_words {
@@ -31,9 +32,6 @@ inline DWORD_PTR Words(const std::wstring& text) {
 // The report engine's text, in the ANSI code page as the engine and the
 // library have it.
 std::wstring Widen(const std::string& text);
-// What a device sent, as text: decoded as UTF-8 where its bytes are valid
-// UTF-8, else in the ANSI code page, as Widen does.
-std::wstring DeviceText(const std::string& text);
 // The same, with its lines ended in CR LF as Windows' text controls, the
 // clipboard and Notepad want them.
 std::wstring WithCrLf(const std::string& text);
@@ -66,8 +64,10 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds,
                       std::size_t identity_chars = kIdentityChars);
 // The lookup's answer in words; name as the user typed it. no_device: the
 // probe found no device at all.
+// every_port: the port FindComDevice answers for index 0, 1, ... as far
+// as it answers one; with more than one, the line names each index.
 std::wstring LookupLine(const std::wstring& name, const report::LookupAnswer& answer,
-                        bool no_device = false);
+                        bool no_device = false, const std::vector<int>& every_port = {});
 // Above the list, a paragraph each: programs sharing the scan, the 64-bit
 // programs a 32-bit Port Check could not see into, ports above the range
 // (one line of information when a device was found); empty when none

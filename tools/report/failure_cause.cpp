@@ -266,24 +266,24 @@ void DescribeAfterOk(const std::string& more, FailureFacts* facts) {
 
 // The facts of a failed dialogue, each gathered once.
 struct DialogueFacts {
-  bool sent = true;               // the failed command went out
-  bool first = false;             // it was the first command, AT
-  bool silent = false;            // nothing at all came back to it
-  bool echoes_only = false;       // every exchange: only the commands came back
-  bool ring = false;              // a call coming in, in the answer
-  bool numeric = false;           // numeric result codes alone
-  bool speed_errors = false;      // framing, parity or break errors on the line
-  bool mostly_not_text = false;   // the failed reply
-  bool text = false;              // printable, and mostly text
-  bool modem_lines = false;       // any exchange holds a line only a modem sends
+  bool sent = true;                 // the failed command went out
+  bool first = false;               // it was the first command, AT
+  bool silent = false;              // nothing at all came back to it
+  bool echoes_only = false;         // every exchange: only the commands came back
+  bool ring = false;                // a call coming in, in the answer
+  bool numeric = false;             // numeric result codes alone
+  bool speed_errors = false;        // framing, parity or break errors on the line
+  bool mostly_not_text = false;     // the failed reply
+  bool text = false;                // printable, and mostly text
+  bool modem_lines = false;         // any exchange holds a line only a modem sends
   bool answer_modem_lines = false;  // the failed answer does
-  bool talks = false;             // readable lines, no data: a call's far end, a console
-  bool truncated = false;         // the read filled its buffer
-  bool zero_before_ok = false;    // a zero byte, then an OK line
-  bool ok_short = false;          // an OK line with fewer than two characters after it
-  bool ok_then_more = false;      // an OK line with more than two characters after it
-  bool lower_ok = false;          // an OK line in another letter case, and none in capitals
-  bool refusal = false;           // ERROR, +CME ERROR, +CMS ERROR
+  bool talks = false;               // readable lines, no data: a call's far end, a console
+  bool truncated = false;           // the read filled its buffer
+  bool zero_before_ok = false;      // a zero byte, then an OK line
+  bool ok_short = false;            // an OK line with fewer than two characters after it
+  bool ok_then_more = false;        // an OK line with more than two characters after it
+  bool lower_ok = false;            // an OK line in another letter case, and none in capitals
+  bool refusal = false;             // ERROR, +CME ERROR, +CMS ERROR
 };
 
 DialogueFacts GatherFacts(const std::vector<Exchange>& exchanges, FailureFacts* details) {
@@ -315,9 +315,8 @@ DialogueFacts GatherFacts(const std::vector<Exchange>& exchanges, FailureFacts* 
     facts.ok_then_more = after.size() > 2;
     if (facts.ok_then_more) DescribeAfterOk(after.substr(2), details);
   }
-  facts.lower_ok = ok == std::string::npos && HoldsLine(answer, [](const std::string& line) {
-                     return line == "OK";
-                   });
+  facts.lower_ok = ok == std::string::npos &&
+                   HoldsLine(answer, [](const std::string& line) { return line == "OK"; });
   facts.refusal = HoldsLine(answer, IsRefusal);
   // Bytes that kept coming for seconds, until the read gave up: sent on
   // the device's own, not in answer to the command.

@@ -138,7 +138,13 @@ LookupAnswer LookUp(const ProbeRun& run, const char* name, int index) {
   if (answer.port == 0 && !answer.pattern.empty()) {
     for (const PortReport& port : run.ports) {
       if (!NotKept(port) || port.exchanges.empty()) continue;
-      if (port.exchanges.back().reply.find(answer.pattern) == std::string::npos) continue;
+      // Only what its record would have held: the answer as the library
+      // reads it, up to a zero byte, less the OK and the two characters
+      // after it.
+      const std::string& reply = port.exchanges.back().reply;
+      const std::string read = reply.substr(0, reply.find('\0'));
+      const std::string identity = read.substr(0, read.size() < 4 ? 0 : read.size() - 4);
+      if (identity.find(answer.pattern) == std::string::npos) continue;
       answer.not_kept_port = port.number;
       break;
     }

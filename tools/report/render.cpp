@@ -246,71 +246,114 @@ std::string CauseWords(const PortReport& port) {
   return "";
 }
 
-// One exchange's line of the text report; ends: a failed one ends the
-// dialogue.
-std::string ExchangeText(const Exchange& exchange, const std::string& indent, bool ends) {
+namespace {
+
+// The pieces of a port's account as it is written: the engine's own words,
+// and the bytes a device sent, which each face shows its own way.
+struct Account {
+  std::vector<DetailPiece> pieces;
+
+  void Words(const std::string& text) {
+    if (!pieces.empty() && !pieces.back().device) {
+      pieces.back().text += text;
+    } else {
+      pieces.push_back({text, false});
+    }
+  }
+  void Bytes(const std::string& bytes) { pieces.push_back({bytes, true}); }
+};
+
+// One exchange's line; ends: a failed one ends the dialogue.
+void ExchangeText(const Exchange& exchange, const std::string& indent, bool ends, Account* out) {
   const std::string stops = ends ? ": the dialogue stops here" : "";
-  std::string out = indent + "sent \"" + Visible(exchange.command) + "\"";
-  if (!exchange.sent) return out + ": the write failed, " + ErrorWords(exchange.write_error) + "\n";
+  out->Words(indent + "sent \"" + Visible(exchange.command) + "\"");
+  if (!exchange.sent) {
+    out->Words(": the write failed, " + ErrorWords(exchange.write_error) + "\n");
+    return;
+  }
   if (exchange.ok) {
-    return out + ", received \"" + Visible(exchange.reply) + "\" in " +
-           std::to_string(exchange.ms) + " ms: OK\n";
+    out->Words(", received ");
+    out->Bytes(exchange.reply);
+    out->Words(" in " + std::to_string(exchange.ms) + " ms: OK\n");
+    return;
   }
   if (!exchange.got_bytes) {
-    return out + ", received nothing in " + std::to_string(exchange.ms) + " ms: no reply" + (ends ? ", the dialogue stops here" : "") + "\n";
+    out->Words(", received nothing in " + std::to_string(exchange.ms) + " ms: no reply" +
+               (ends ? ", the dialogue stops here" : "") + "\n");
+    return;
   }
   // The read only stops early for an OK ending: the two times tell a slow
   // device from one that answered at once without it.
-  out += ", received \"" + Visible(exchange.reply) + "\" by " + std::to_string(exchange.bytes_ms) +
-         " ms, then waited until " + std::to_string(exchange.ms) +
-         " ms for an OK ending that never came" + stops + "\n";
+  out->Words(", received ");
+  out->Bytes(exchange.reply);
+  out->Words(" by " + std::to_string(exchange.bytes_ms) + " ms, then waited until " +
+             std::to_string(exchange.ms) + " ms for an OK ending that never came" + stops + "\n");
   if (exchange.truncated) {
-    out += indent + "  (the reply filled the 999 bytes Tavrin reads; the rest was cut)\n";
+    out->Words(indent + "  (the reply filled the 999 bytes Tavrin reads; the rest was cut)\n");
   }
-  return out;
 }
 
-std::string PortText(const PortReport& port) {
-  std::string out = port.name + "  " + StatusName(port.status);
+}  // namespace
+
+std::vector<DetailPiece> PortDetails(const PortReport& port) {
+  Account out;
   const std::string cause = CauseWords(port);
-  out += (cause.empty() ? "" : ": " + cause) + "\n";
+  out.Words(port.name + "  " + StatusName(port.status) + (cause.empty() ? "" : ": " + cause) +
+            "\n");
   const std::string indent = "      ";
   switch (port.status) {
     case PortStatus::kAbsent:
-      out += indent + "could not be opened: " + ErrorWords(port.error) + "\n";
-      return out;
+      out.Words(indent + "could not be opened: " + ErrorWords(port.error) + "\n");
+      return out.pieces;
     case PortStatus::kBusy:
-      out += indent + "another program holds the port: " + ErrorWords(port.error) + "\n";
-      return out;
+      out.Words(indent + "another program holds the port: " + ErrorWords(port.error) + "\n");
+      return out.pieces;
     case PortStatus::kRefused:
-      out += indent + "opened, but would not take the line settings: " + port.failed_call +
-             " failed, " + ErrorWords(port.error) + "\n";
+      out.Words(indent + "opened, but would not take the line settings: " + port.failed_call +
+                " failed, " + ErrorWords(port.error) + "\n");
       break;
     case PortStatus::kFailed:
     case PortStatus::kFound:
       break;
   }
-  if (port.have_found_at) out += indent + "found at " + SettingsText(port.found_at) + "\n";
-  for (const Exchange& exchange : port.exchanges) out += ExchangeText(exchange, indent, true);
+  if (port.have_found_at) out.Words(indent + "found at " + SettingsText(port.found_at) + "\n");
+  for (const Exchange& exchange : port.exchanges) ExchangeText(exchange, indent, true, &out);
   if (!port.follow_up.command.empty()) {
-    out += indent + "then, a step of this tool's own that Tavrin.dll does not take:\n" +
-           ExchangeText(port.follow_up, indent + "  ", false);
+    out.Words(indent + "then, a step of this tool's own that Tavrin.dll does not take:\n");
+    ExchangeText(port.follow_up, indent + "  ", false, &out);
   }
   if (port.cut_at_ok) {
-    out += indent +
-           "the read stopped at an \"OK\" within the answer's own text; the rest was not read\n";
+    out.Words(
+        indent +
+        "the read stopped at an \"OK\" within the answer's own text; the rest was not read\n");
   }
   if (port.status == PortStatus::kFound) {
     if (!port.record.empty()) {
-      out += indent + "stored \"" + Visible(port.record) + "\"\n";
+      out.Words(indent + "stored ");
+      out.Bytes(port.record);
+      out.Words("\n");
     } else {
-      out += indent + "not stored: the device list has no room left for it\n";
+      out.Words(indent + "not stored: the device list has no room left for it\n");
     }
   }
-  out += indent +
-         (port.restored ? "settings as found, port closed"
-                        : "the settings could NOT be put back; port closed") +
-         "\n";
+  out.Words(indent +
+            (port.restored ? "settings as found, port closed"
+                           : "the settings could NOT be put back; port closed") +
+            "\n");
+  return out.pieces;
+}
+
+std::string PortText(const PortReport& port) {
+  std::string out;
+  for (const DetailPiece& piece : PortDetails(port)) {
+    if (piece.device) {
+      out += '"';
+      out += Visible(piece.text);
+      out += '"';
+    } else {
+      out += piece.text;
+    }
+  }
   return out;
 }
 

@@ -19,6 +19,15 @@ const char* StatusName(PortStatus status);
 // Text of a Windows error code, as the system words it.
 std::string ErrorText(DWORD code);
 
+// A port's account for support, in pieces: the engine's own words (ASCII,
+// but for the system's error texts in the ANSI code page), and the bytes a
+// device sent, exactly. The text report quotes those as Visible escapes; a
+// face may show them as text.
+struct DetailPiece {
+  std::string text;
+  bool device = false;
+};
+std::vector<DetailPiece> PortDetails(const PortReport& port);
 std::string PortText(const PortReport& port);
 std::string PortJson(const PortReport& port);
 
