@@ -82,7 +82,26 @@ HANDLE OpenProbedPort(const char* name, bool lock_abandoned) {
 
 }  // namespace
 
+namespace {
+
+// The dialogue as a port's talk: a device that passes it gets its record.
+void RunDialogueAndRecord(HANDLE port, const char* name, void* list) {
+  char reply[kReplyBytes];
+  if (RunDialogue(port, reply)) {
+    // EndsWithOk guarantees at least kOkEndingLength characters.
+    const std::string_view text(reply, std::strlen(reply));
+    AppendRecord(static_cast<DeviceListWriter*>(list),
+                 text.substr(0, text.size() - kOkEndingLength), name);
+  }
+}
+
+}  // namespace
+
 void ProbePort(int number, DeviceListWriter* list) {
+  TalkToPort(number, &RunDialogueAndRecord, list);
+}
+
+void TalkToPort(int number, PortTalk talk, void* context) {
   char name[kPortNameBytes];
   // Cannot fail: the format and a one-digit number fit the buffer.
   os::wsprintfA(name, "COM%d", number);
@@ -145,12 +164,7 @@ void ProbePort(int number, DeviceListWriter* list) {
     // left. A purge that fails leaves those bytes, and at worst the
     // dialogue fails, as it would have without the purge.
     os::PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
-    char reply[kReplyBytes];
-    if (RunDialogue(port, reply)) {
-      // EndsWithOk guarantees at least kOkEndingLength characters.
-      const std::string_view text(reply, std::strlen(reply));
-      AppendRecord(list, text.substr(0, text.size() - kOkEndingLength), name);
-    }
+    talk(port, name, context);
     // Nothing is left to do about a restore that fails; the port is closed
     // either way.
     os::SetCommTimeouts(port, &saved_timeouts);

@@ -31,6 +31,16 @@ inline constexpr DWORD kWriteTimeoutConstantMs = 100;
 // turn.
 void ProbePort(int number, DeviceListWriter* list);
 
+// What is done with a port once it is open, paused, configured and purged:
+// ProbePort's dialogue; a diagnostic tool's own step after it. name is the
+// port's, "COM1".
+using PortTalk = void (*)(HANDLE port, const char* name, void* context);
+// ProbePort's steps around any talk: the lock, the open, the pause, the
+// settings and time-outs (talk runs only once both are in force), the
+// purge, then the restore, the close and the lock given up. A stop of the
+// process mid-talk puts the port back as for the dialogue.
+void TalkToPort(int number, PortTalk talk, void* context);
+
 // Runs one whole scan, at least kLastPort * kOpenPauseMs long, holding the
 // device-list lock and a 1 ms timer resolution throughout. The parameter is ignored; returns 0,
 // always, so it can serve as a thread start routine.

@@ -187,7 +187,7 @@ TEST_F(CheckWordsTest, EachCauseHasALabelAndAdviceThatFitWhatTheDeviceDid) {
       {FailureCause::kZeroByte, "", L"zero byte", L"Null-Byte", L"a zero byte came before the OK",
        L"vor dem OK kam ein Null-Byte"},
       {FailureCause::kAnswersLate, "", L"answers too late", L"antwortet zu spät",
-       L"Tavrin waits 5 s for an answer", L"Erneutes Prüfen hilft nicht"},
+       L"nothing came back within the 5 s Tavrin waits", L"Erneutes Prüfen hilft nicht"},
       {FailureCause::kLowerCaseOk, "", L"ok in lower case", L"ok kleingeschrieben",
        L"Tavrin needs OK in capitals", L"OK in Großbuchstaben"},
       {FailureCause::kOtherLineEnd, "", L"other line end", L"anderes Zeilenende", L"send ATS3=13",
@@ -811,8 +811,9 @@ TEST_F(CheckWordsTest, ALateAnswerSaysWhenItCame) {
   at.command = "AT\r";
   port.exchanges = {at};
   port.late_ms = 6540;
-  EXPECT_EQ(check_words::PortLine(port), L"AT answered only after 6.5 s");
-  EXPECT_NE(check_words::StatusAdvice(port).find(L"this one came only after 6.5 s"),
+  EXPECT_EQ(check_words::PortLine(port),
+            L"no answer to AT within 5 s; AT once more was answered after 6.5 s");
+  EXPECT_NE(check_words::StatusAdvice(port).find(L"AT sent once more was answered after 6.5 s"),
             std::wstring::npos);
 }
 

@@ -136,6 +136,14 @@ std::string Cause(const std::string& cause, const std::string& refused = "") {
          "\", \"refused_command\": " + (refused.empty() ? "null" : "\"" + refused + "\"") +
          kNoDetails;
 }
+// A cause whose port got the tool's own step after the dialogue.
+std::string CauseAfterStep(const std::string& cause, const std::string& step,
+                           const std::string& late_ms = "null") {
+  std::string details = Cause(cause);
+  const std::string late = "\"late_ms\": null";
+  details.replace(details.find(late), late.size(), "\"late_ms\": " + late_ms);
+  return details.replace(details.rfind("null"), 4, step);
+}
 
 std::string PortJson(const std::string& status, const std::string& error,
                      const std::string& failed_call, const std::string& found_at,
@@ -199,8 +207,23 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
        ""},
       {"silent", [] { fake::Attach(4, fake::Device{}); },
        PortJson("failed", none, "null", kFoundAt, {ExchangeJson("AT\\r", "", false, 5000, "null")},
-                "null", Cause("silent")),
+                "null",
+                CauseAfterStep("silent", ExchangeJson("AT\\r", "", false, 10000, "null"))),
        "no answer to AT"},
+      // Silent to the library's 5 s, but AT once more got an answer after
+      // 6.5 s, within the tool's 10 s.
+      {"answers late",
+       [] {
+         fake::Device late = fake::Modem("X");
+         late.replies["AT\r"].delay_ms = 6500;
+         fake::Attach(4, late);
+       },
+       PortJson("failed", none, "null", kFoundAt, {ExchangeJson("AT\\r", "", false, 5000, "null")},
+                "null",
+                CauseAfterStep("answers-late",
+                               ExchangeJson("AT\\r", "\\r\\nOK\\r\\n", true, 6500, "6500"),
+                               "6500")),
+       "no answer to AT within 5 s; AT once more was answered after 6.5 s"},
       // Answered at once, then waited for the OK ending that never came.
       {"ERROR to AT&F2", [] { fake::Attach(4, ErrorOn("AT&F2\r")); },
        PortJson("failed", none, "null", kFoundAt,
@@ -504,6 +527,38 @@ TEST_F(ProbeToolTest, SummaryAndTextSayWhatWasNotStoredNotPutBackOrRefused) {
     if (!c.text.empty()) {
       EXPECT_EQ(Lines(report::PortText(report)), c.text) << c.name;
     }
+  }
+}
+
+// The tool's own step after an echo: AT ended in a line feed tells a modem
+// whose S3 was changed (it echoes AT\r and waits) from a loop-back plug,
+// and the port is put back after the step too.
+TEST_F(ProbeToolTest, AnEchoIsAskedOnceMoreWithALineFeed) {
+  fake::Device s3 = fake::Device{};
+  s3.echo = true;
+  s3.replies["AT\n"] = {"\n\nOK\n\n"};
+  fake::Attach(4, s3);
+  fake::Device loopback = fake::Device{};
+  loopback.echo = true;
+  fake::Attach(5, loopback);
+  const Outcome json = Probe({"--json"});
+  const auto line = [&](const char* port) {
+    const std::size_t at = json.out.find(std::string("{\"port\": \"") + port);
+    return at == std::string::npos ? std::string()
+                                   : json.out.substr(at, json.out.find('\n', at) - at);
+  };
+  EXPECT_NE(line("COM4").find("\"cause\": \"other-line-end\""), std::string::npos) << line("COM4");
+  EXPECT_NE(line("COM4").find("\"follow_up\": {\"command\": \"AT\\n\""), std::string::npos);
+  EXPECT_NE(line("COM4").find("\"restored\": true"), std::string::npos);
+  EXPECT_NE(line("COM5").find("\"cause\": \"echo-only\""), std::string::npos) << line("COM5");
+  EXPECT_NE(line("COM5").find("\"follow_up\": {\"command\": \"AT\\n\""), std::string::npos);
+  // The step's port is put back as found, as the dialogue's is.
+  const fake::LineState found = fake::InitialLineState();
+  for (int port : {4, 5}) {
+    const fake::LineState now = fake::Line(port);
+    EXPECT_FALSE(fake::IsOpen(port)) << port;
+    EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0) << port;
+    EXPECT_EQ(std::memcmp(&now.timeouts, &found.timeouts, sizeof now.timeouts), 0) << port;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "probe/scan.h"
 #include "probe/serial.h"
 #include "probe/timer_resolution.h"
+#include "tools/report/follow_up.h"
 
 namespace report {
 
@@ -78,6 +79,8 @@ ProbeRun ProbePorts(int first, int last, const ProbeObserver& observer) {
     ProbePort(number, &list);
     trace::SetReceiver(nullptr, nullptr);
     run.ports.push_back(recorder.Finish(std::string(DeviceList + before, list.position - before)));
+    // What the dialogue could not tell, a step of the tool's own may.
+    FollowUp(&run.ports.back());
     if (observer.port_done != nullptr) observer.port_done(observer.context, run.ports.back());
     if (number < last && observer.stop_requested != nullptr &&
         observer.stop_requested(observer.context)) {
