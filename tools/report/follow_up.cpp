@@ -69,7 +69,7 @@ void FollowUp(PortReport* port) {
     port->late_ms = answer.bytes_ms;
   } else if (port->cause == FailureCause::kEchoOnly && HoldsOkLine(answer.reply)) {
     port->cause = FailureCause::kOtherLineEnd;
-    port->line_end = "\n";
+    port->line_end.assign(1, '\n');
   }
 }
 
