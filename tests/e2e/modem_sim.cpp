@@ -21,6 +21,19 @@
 //   wrongspeed        a modem at another speed: mostly bytes above 0x7F, a few letters
 //   vanish:IDENTITY   a modem that answers AT, then nothing more: unplugged
 //   quiet             a modem in quiet mode (ATQ1): no result codes (with echo, only its echo)
+//   statusbefore:ID   a GSM modem that sends ^RSSI:17 just before its answer to "ATI92"
+//   statusafter:ID    a GSM modem that sends +CMTI: "SM",3 right after each OK
+//   extraend:ID       a modem whose OK ends in a third line-end character ("OK\r\r\n")
+//   xonafter:ID       a modem that sends an XON byte after each OK
+//   zerobefore:ID     a modem that sends a zero byte before each OK
+//   xonid:ID          a modem whose identity holds an XON byte before its text
+//   colourid:ID       a modem whose identity comes in an ANSI colour
+//   incall            a modem online in a call: the far end echoes and asks for a login
+//   console           a console whose login prompt is in bold
+//   late:ID           a modem that answers each command 6.5 s late: waking slowly
+//   s3lf:ID           a modem whose S3 is 10: a command ends in a line feed, so do answers
+//   okfirst:ID        a modem whose identity begins with OK ("OKIFAX ..."), sent slowly
+//   gps4800           a GPS receiver at 4800 baud as 38400 reads it: garbled bytes, on its own
 // OPTION is "echo" (every command is sent back first), "delay=MS" (before
 // each reply) or "gap=MS" (between the bytes of a reply: a trickle).
 //
@@ -72,7 +85,7 @@ struct SimPort {
   std::string command;
   long long command_first_ms = 0;
   std::deque<Output> pending;
-  long long next_sentence_ms = 0;  // nmea: when it next talks on its own
+  long long next_sentence_ms = 0;  // nmea, gps4800: when it next talks on its own
 };
 
 volatile sig_atomic_t stop_requested = 0;
@@ -107,6 +120,19 @@ constexpr const char* kUsage =
     "  wrongspeed      a modem at another speed: mostly bytes above 0x7F, a few letters\n"
     "  vanish:ID       a modem that answers AT, then nothing more: unplugged\n"
     "  quiet           a modem in quiet mode (ATQ1): no result codes; with echo, only its echo\n"
+    "  statusbefore:ID a GSM modem that sends ^RSSI:17 just before its answer to ATI92\n"
+    "  statusafter:ID  a GSM modem that sends +CMTI: \"SM\",3 right after each OK\n"
+    "  extraend:ID     a modem whose OK ends in a third line-end character (OK CR CR LF)\n"
+    "  xonafter:ID     a modem that sends an XON byte after each OK\n"
+    "  zerobefore:ID   a modem that sends a zero byte before each OK\n"
+    "  xonid:ID        a modem whose identity holds an XON byte before its text\n"
+    "  colourid:ID     a modem whose identity comes in an ANSI colour\n"
+    "  incall          a modem online in a call: the far end echoes and asks for a login\n"
+    "  console         a console whose login prompt is in bold\n"
+    "  late:ID         a modem that answers each command 6.5 s late: waking slowly\n"
+    "  s3lf:ID         a modem whose S3 is 10: commands end in a line feed, answers too\n"
+    "  okfirst:ID      a modem whose identity begins with OK (OKIFAX ...), sent slowly\n"
+    "  gps4800         a GPS receiver at 4800 baud as 38400 reads it: garbled bytes, on its own\n"
     "options:\n"
     "  echo            every command is sent back before its reply\n"
     "  delay=MS        wait MS milliseconds before each reply\n"
@@ -190,15 +216,22 @@ SimPort ParseDevice(const std::string& description) {
   const std::size_t colon = parts[0].find(':');
   port.kind = parts[0].substr(0, colon);
   if (colon != std::string::npos) port.identity = parts[0].substr(colon + 1);
-  static const char* const kKinds[] = {"modem",  "error",   "silent",     "lower",     "long",
-                                       "noid",   "numeric", "loopback",   "nmea",      "okcr",
-                                       "bareok", "huge",    "ringbefore", "ringafter", "wrongspeed",
-                                       "vanish", "quiet"};
+  static const char* const kKinds[] = {
+      "modem",       "error",     "silent",     "lower",      "long",    "noid",
+      "numeric",     "loopback",  "nmea",       "okcr",       "bareok",  "huge",
+      "ringbefore",  "ringafter", "wrongspeed", "vanish",     "quiet",   "statusbefore",
+      "statusafter", "extraend",  "xonafter",   "zerobefore", "xonid",   "colourid",
+      "incall",      "console",   "late",       "s3lf",       "okfirst", "gps4800"};
   if (std::find(std::begin(kKinds), std::end(kKinds), port.kind) == std::end(kKinds)) {
     Die("unknown kind " + port.kind + " (--help lists them)");
   }
   // A loop-back plug sends back each command, and that is all.
-  if (port.kind == "loopback") port.echo = true;
+  if (port.kind == "loopback" || port.kind == "incall" || port.kind == "s3lf") port.echo = true;
+  // Waking from power saving takes longer than the library's 5 s read.
+  if (port.kind == "late") port.delay_ms = 6500;
+  // A trickle slow enough that the library's read ends at the identity's
+  // own "OK" and the two letters after it.
+  if (port.kind == "okfirst") port.gap_ms = 20;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] == "echo") {
       port.echo = true;
@@ -240,8 +273,16 @@ const char* const kWrongSpeedReply =
 
 std::string ReplyTo(const SimPort& port, const std::string& command) {
   if (port.kind == "silent" || port.kind == "loopback" || port.kind == "nmea" ||
-      port.kind == "quiet") {
+      port.kind == "quiet" || port.kind == "gps4800") {
     return "";
+  }
+  if (port.kind == "incall") return "\r\nlogin: ";
+  if (port.kind == "console") return "\r\n\x1b[1mcore-switch-07 login:\x1b[0m ";
+  if (port.kind == "s3lf") {
+    // S3 and S4 are both a line feed: V.250 frames a result in S3 S4.
+    if (command == "AT" || command == "AT&F2") return "\n\nOK\n\n";
+    if (command == "ATI92") return "\n\n" + port.identity + "\n\n\n\nOK\n\n";
+    return "\n\nERROR\n\n";
   }
   if (port.kind == "wrongspeed") return kWrongSpeedReply;
   if (port.kind == "vanish" && command != "AT") return "";
@@ -250,14 +291,21 @@ std::string ReplyTo(const SimPort& port, const std::string& command) {
   std::string ok = numeric ? "0\r" : port.kind == "lower" ? "\r\nok\r\n" : "\r\nOK\r\n";
   if (port.kind == "okcr") ok = "\r\nOK\r";
   if (port.kind == "bareok") ok = "\r\nOK";
+  if (port.kind == "extraend") ok = "\r\r\nOK\r\r\n";
+  if (port.kind == "statusafter") ok += "\r\n+CMTI: \"SM\",3\r\n";
+  if (port.kind == "xonafter") ok += "\x11";
+  if (port.kind == "zerobefore") ok = std::string(1, '\0') + ok;
   const std::string error = numeric ? "4\r" : "\r\nERROR\r\n";
-  const std::string ring = port.kind == "ringbefore" ? "\r\nRING\r\n" : "";
+  std::string ring = port.kind == "ringbefore" ? "\r\nRING\r\n" : "";
   if (command == "AT") return ring + ok;
   if (command == "AT&F2") return ring + (port.kind == "error" ? error : ok);
   if (command == "ATI92") {
     if (port.kind == "noid") return error;
     std::string identity = port.kind == "long" ? std::string(1200, 'L') : port.identity;
     if (port.kind == "huge") identity += std::string(3000, 'L');
+    if (port.kind == "xonid") identity = "\x11" + identity;
+    if (port.kind == "colourid") identity = "\x1b[1;32m" + identity + "\x1b[0m";
+    if (port.kind == "statusbefore") ring = "\r\n^RSSI:17\r\n";
     const std::string after = port.kind == "ringafter" ? "\r\nRING\r\n" : "";
     return ring + "\r\n" + identity + "\r\n" + ok + after;
   }
@@ -266,6 +314,9 @@ std::string ReplyTo(const SimPort& port, const std::string& command) {
 
 // What a GPS receiver sends on its own, a pair of sentences at a time.
 constexpr long long kSentenceIntervalMs = 250;
+// 4800 baud sends a character every 2 ms; a GPS receiver's sentences fill
+// about a quarter of each second.
+constexpr long long kGarbleIntervalMs = 12;
 const char* const kSentences =
     "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
@@ -287,14 +338,26 @@ void Receive(SimPort* port) {
     if (got <= 0) return;
     for (ssize_t i = 0; i < got; ++i) {
       if (port->command.empty()) port->command_first_ms = NowMs();
-      if (buffer[i] != '\r') {
+      // S3, the character that ends a command: a line feed where it was
+      // changed to one, and the carriage return before it is then just a
+      // character of a command line that never ended.
+      const char end = port->kind == "s3lf" ? '\n' : '\r';
+      if (buffer[i] != end) {
         port->command += buffer[i];
+        if (port->echo && port->kind == "s3lf")
+          Queue(port, std::string(1, buffer[i]), NowMs(), 0, false);
         continue;
+      }
+      if (port->kind == "s3lf") {
+        // A fresh command line starts after the last unended one.
+        const std::size_t cr = port->command.rfind('\r');
+        if (cr != std::string::npos) port->command.erase(0, cr + 1);
       }
       const long long now = NowMs();
       Log("rx " + std::to_string(port->number) + " " + std::to_string(port->command_first_ms) +
           " " + std::to_string(now) + " " + Printable(port->command) + " " + Settings(*port));
-      if (port->echo) Queue(port, port->command + "\r", now, 0, false);
+      if (port->echo)
+        Queue(port, port->kind == "s3lf" ? "\n" : port->command + "\r", now, 0, false);
       Queue(port, ReplyTo(*port, port->command), now + port->delay_ms, port->gap_ms, true);
       port->command.clear();
     }
@@ -379,6 +442,13 @@ int main(int argc, char** argv) {
       if (port.kind == "nmea" && NowMs() >= port.next_sentence_ms) {
         Queue(&port, kSentences, NowMs(), 0, false);
         port.next_sentence_ms = NowMs() + kSentenceIntervalMs;
+      }
+      // NMEA at 4800 baud read at 38400: each character becomes a byte
+      // or so of garble, with framing errors a pty cannot show.
+      if (port.kind == "gps4800" && NowMs() >= port.next_sentence_ms) {
+        static const char kGarble[] = {'\x80', '\xf8', '\xe0', '\xfe', '\xc0', '\xf0'};
+        Queue(&port, std::string(1, kGarble[NowMs() % sizeof kGarble]), NowMs(), 0, false);
+        port.next_sentence_ms = NowMs() + kGarbleIntervalMs;
       }
       Send(&port);
     }

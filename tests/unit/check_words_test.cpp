@@ -743,6 +743,42 @@ TEST_F(CheckWordsTest, StrayBytesDoNotHideTheText) {
   EXPECT_NE(check_words::StatusAdvice(xon).find(L"die Statuszeile „^RSSI:17“"), std::wstring::npos);
 }
 
+// An OK that came is said to have come: the Device column names what kept
+// it from counting.
+TEST_F(CheckWordsTest, DeviceColumnSaysAnOkCame) {
+  string_table::Use("en");
+  const struct {
+    report::FailureCause cause;
+    report::AfterOk after;
+    std::string text;
+    std::string reply;
+    const wchar_t* device;
+  } cases[] = {
+      {report::FailureCause::kOkThenMore, report::AfterOk::kStatusLine, "+CMTI: \"SM\",3",
+       "\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n", L"OK to AT, then \"+CMTI: \"SM\",3\""},
+      {report::FailureCause::kOkThenMore, report::AfterOk::kControlByte, "\x11", "\r\nOK\r\n\x11",
+       L"OK to AT, then the control byte 0x11 (XON)"},
+      {report::FailureCause::kOkThenMore, report::AfterOk::kLineEnd, "", "\r\r\nOK\r\r\n",
+       L"OK to AT, then another line-end character"},
+      {report::FailureCause::kZeroByte, report::AfterOk::kNone, "", std::string("\0\r\nOK\r\n", 7),
+       L"OK to AT, after a zero byte"},
+      {report::FailureCause::kOkWithoutLineEnd, report::AfterOk::kNone, "", "\r\nOK\r",
+       L"OK to AT, without its line end"},
+  };
+  for (const auto& c : cases) {
+    report::PortReport port = PortWith(report::PortStatus::kFailed, c.cause);
+    port.after_ok = c.after;
+    port.after_ok_text = c.text;
+    report::Exchange at;
+    at.command = "AT\r";
+    at.reply = c.reply;
+    at.got_bytes = true;
+    port.exchanges = {at};
+    EXPECT_EQ(check_words::PortLine(port), c.device);
+    EXPECT_EQ(check_words::PortLine(port).find(L"no OK"), std::wstring::npos);
+  }
+}
+
 // The technical details show what came back as text: UTF-8 decoded, line
 // ends named, bytes that are not text in hex beside it, never as escapes.
 TEST_F(CheckWordsTest, TechnicalDetailsShowTextAsText) {

@@ -108,6 +108,25 @@ std::wstring ByteName(unsigned char byte) {
   return hex;
 }
 
+// What came after an OK, itself: the byte by its name, the text quoted.
+std::wstring AfterOkText(const report::PortReport& port) {
+  return port.after_ok == report::AfterOk::kControlByte && !port.after_ok_text.empty()
+             ? ByteName(static_cast<unsigned char>(port.after_ok_text[0]))
+             : Quoted(Shown(port.after_ok_text, kMostShown));
+}
+
+// The same in the fewest words, for the Device column.
+std::wstring AfterOkShown(const report::PortReport& port) {
+  switch (port.after_ok) {
+    case report::AfterOk::kLineEnd:
+      return Text(IDS_AFTER_OK_LINE_END);
+    case report::AfterOk::kControlByte:
+      return Format(IDS_AFTER_OK_CONTROL, {Words(AfterOkText(port))});
+    default:
+      return AfterOkText(port);
+  }
+}
+
 // Seconds from milliseconds, as "6.5".
 std::wstring SecondsOf(DWORD ms) {
   std::wstring text = std::to_wstring(ms / 1000);
@@ -248,10 +267,7 @@ std::wstring StatusAdvice(const report::PortReport& port) {
     case report::FailureCause::kOkThenMore:
       for (const AfterOkWords& words : kAfterOkWords) {
         if (words.after != port.after_ok) continue;
-        const std::wstring shown =
-            port.after_ok == report::AfterOk::kControlByte && !port.after_ok_text.empty()
-                ? ByteName(static_cast<unsigned char>(port.after_ok_text[0]))
-                : Quoted(Shown(port.after_ok_text, kMostShown));
+        const std::wstring shown = AfterOkText(port);
         return Format(
             IDS_ADVICE_OK_THEN_MORE,
             {Words(command), Words(Format(words.what, {Words(shown)})), Words(Text(words.fix))});
@@ -308,6 +324,12 @@ std::wstring PortLine(const report::PortReport& port) {
       words = Format(IDS_NO_REPLY, {Words(command)});
     } else if (port.cause == report::FailureCause::kEchoOnly) {
       words = Format(IDS_ECHO_LINE, {Words(command)});
+    } else if (port.cause == report::FailureCause::kOkThenMore) {
+      words = Format(IDS_LINE_OK_THEN, {Words(command), Words(AfterOkShown(port))});
+    } else if (port.cause == report::FailureCause::kZeroByte) {
+      words = Format(IDS_LINE_ZERO_BYTE, {Words(command)});
+    } else if (port.cause == report::FailureCause::kOkWithoutLineEnd) {
+      words = Format(IDS_LINE_OK_NO_END, {Words(command)});
     } else {
       const std::string echo = last.command.substr(0, last.command.find('\r'));
       // A device talking on its own was caught in the middle of a line:

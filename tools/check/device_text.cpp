@@ -98,8 +98,8 @@ std::string Hex(const std::string& bytes, std::size_t most) {
 }
 
 // The lines of text that say something: not empty, not the echo of the
-// command, and not a line the modem sent on its own; those only when
-// nothing else came.
+// command, and neither a line the modem sent on its own nor one of stray
+// bytes alone; those only when nothing else came.
 std::vector<std::string> SayingLines(const std::string& bytes, const std::string& echo) {
   std::vector<std::string> lines;
   std::vector<std::string> unsolicited;
@@ -110,9 +110,11 @@ std::vector<std::string> SayingLines(const std::string& bytes, const std::string
     const std::string line = bytes.substr(start, end - start);
     std::string text, not_text;
     SplitText(line, &text, &not_text);
-    // A line of stray bytes alone still says something: what they are.
+    // A line of stray bytes alone still says something, what they are,
+    // but only when no line of text came.
+    const bool stray_only = text.find_first_not_of(' ') == std::string::npos;
     if (!line.empty() && text != echo) {
-      (report::IsUnsolicitedResult(text) ? unsolicited : lines).push_back(line);
+      (stray_only || report::IsUnsolicitedResult(text) ? unsolicited : lines).push_back(line);
     }
     start = end + 1;
   }

@@ -150,6 +150,9 @@
 #define IDS_LOOKUP_FOUND_EVERY 1163
 #define IDS_LOOKUP_INDEX_ITEM 1164
 #define IDS_LATE_LINE 1165
+#define IDS_LINE_OK_THEN 1166
+#define IDS_LINE_ZERO_BYTE 1167
+#define IDS_LINE_OK_NO_END 1168
 
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048
