@@ -6,6 +6,8 @@
 # for Tavrin's 5 s, one whose S3 was changed to a line feed; and an identity
 # in colour. tavrin-probe's JSON gives each its cause and what followed the
 # OK; Port Check labels each, in English and German, and shows text as text.
+# (check_reader writes the ANSI code page: the German patterns match an
+# umlaut with ".")
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/display.sh"
 e2e_start_display || exit 1
@@ -49,25 +51,26 @@ english=$E2E_WORK/en_US.UTF-8
 e2e_expect_line '^row COM1\|found\|GSM MODULE X$' "$english"
 e2e_expect_line '^row COM2\|more after OK\|' "$english"
 e2e_expect_line '^row COM3\|more after OK\|' "$english"
-e2e_expect_line '^row COM4\|more after OK\|' "$english"
-e2e_expect_line '^row COM5\|zero byte\|' "$english"
+e2e_expect_line '^row COM4\|more after OK\|OK to AT, then the control byte 0x11 \(XON\)$' "$english"
+e2e_expect_line '^row COM5\|zero byte\|OK to AT, after a zero byte$' "$english"
 e2e_expect_line '^row COM6\|in a call\?\|' "$english"
-e2e_expect_line '^row COM7\|answers too late\|' "$english"
-e2e_expect_line '^row COM8\|other line end\|' "$english"
+e2e_expect_line '^row COM7\|answers too late\|no answer to AT within 5 s; AT once more was answered after [5-9](\.[0-9])? s$' "$english"
+e2e_expect_line '^row COM8\|other line end\|only AT came back; AT ended in a line feed got OK$' "$english"
 e2e_expect_line '^row COM9\|found\|ACME56K COLOUR$' "$english"
 e2e_expect_line '^detail What to try: a modem is here and answered AT with OK, but the control byte 0x11 \(XON\) came after the OK' "$english"
 # The end line names the first device by its identity, not its status line.
 e2e_expect_line '^status Done in [0-9]+ s\. Found GSM MODULE X on COM1, and one more device\.' "$english"
-! grep -q '\\x\|RSSI\|bytes that are not text' "$english" ||
-  e2e_fail "the window shows byte codes or a status line as a name: $(grep -e '\\x' -e RSSI -e 'not text' "$english" | head -3)"
+! grep -q '\\x' "$english" || e2e_fail "the window shows byte codes: $(grep -F '\x' "$english" | head -3)"
+! grep '^row\|^status' "$english" | grep -q 'RSSI\|not text' ||
+  e2e_fail "a status line or stray bytes name a device: $(grep '^row\|^status' "$english" | grep 'RSSI\|not text')"
 e2e_read_window_in de_DE.UTF-8 6 "$E2E_WORK/causes-after-ok-de.png"
 german=$E2E_WORK/de_DE.UTF-8
 e2e_expect_line '^row COM2\|mehr nach OK\|' "$german"
 e2e_expect_line '^row COM5\|Null-Byte\|' "$german"
 e2e_expect_line '^row COM6\|in Verbindung\?\|' "$german"
-e2e_expect_line '^row COM7\|antwortet zu spät\|' "$german"
+e2e_expect_line '^row COM7\|antwortet zu sp.t\|' "$german"
 e2e_expect_line '^row COM8\|anderes Zeilenende\|' "$german"
-e2e_expect_line '^detail Was Sie tun können: Lesbarer Text kam zurück' "$german"
+e2e_expect_line '^detail Was Sie tun k.nnen: Lesbarer Text kam zur.ck' "$german"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

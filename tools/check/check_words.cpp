@@ -324,6 +324,8 @@ std::wstring PortLine(const report::PortReport& port) {
       words = Format(IDS_NO_REPLY, {Words(command)});
     } else if (port.cause == report::FailureCause::kEchoOnly) {
       words = Format(IDS_ECHO_LINE, {Words(command)});
+    } else if (port.cause == report::FailureCause::kOtherLineEnd) {
+      words = Format(IDS_LINE_OTHER_END, {Words(command)});
     } else if (port.cause == report::FailureCause::kOkThenMore) {
       words = Format(IDS_LINE_OK_THEN, {Words(command), Words(AfterOkShown(port))});
     } else if (port.cause == report::FailureCause::kZeroByte) {

@@ -153,6 +153,7 @@
 #define IDS_LINE_OK_THEN 1166
 #define IDS_LINE_ZERO_BYTE 1167
 #define IDS_LINE_OK_NO_END 1168
+#define IDS_LINE_OTHER_END 1169
 
 /* A port's outcome in the Device column. */
 #define IDS_NO_REPLY 1048
