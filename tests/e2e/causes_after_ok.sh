@@ -6,8 +6,6 @@
 # for Tavrin's 5 s, one whose S3 was changed to a line feed; and an identity
 # in colour. tavrin-probe's JSON gives each its cause and what followed the
 # OK; Port Check labels each, in English and German, and shows text as text.
-# (check_reader writes the ANSI code page: the German patterns match an
-# umlaut with ".")
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/display.sh"
 e2e_start_display || exit 1
@@ -64,13 +62,15 @@ e2e_expect_line '^status Done in [0-9]+ s\. Found GSM MODULE X on COM1, and one 
 ! grep '^row\|^status' "$english" | grep -q 'RSSI\|not text' ||
   e2e_fail "a status line or stray bytes name a device: $(grep '^row\|^status' "$english" | grep 'RSSI\|not text')"
 e2e_read_window_in de_DE.UTF-8 6 "$E2E_WORK/causes-after-ok-de.png"
-german=$E2E_WORK/de_DE.UTF-8
+# check_reader writes the ANSI code page.
+german=$E2E_WORK/german
+iconv -f cp1252 -t utf-8 "$E2E_WORK/de_DE.UTF-8" >"$german"
 e2e_expect_line '^row COM2\|mehr nach OK\|' "$german"
 e2e_expect_line '^row COM5\|Null-Byte\|' "$german"
 e2e_expect_line '^row COM6\|in Verbindung\?\|' "$german"
-e2e_expect_line '^row COM7\|antwortet zu sp.t\|' "$german"
+e2e_expect_line '^row COM7\|antwortet zu spät\|' "$german"
 e2e_expect_line '^row COM8\|anderes Zeilenende\|' "$german"
-e2e_expect_line '^detail Was Sie tun k.nnen: Lesbarer Text kam zur.ck' "$german"
+e2e_expect_line '^detail Was Sie tun können: Lesbarer Text kam zurück' "$german"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

@@ -39,9 +39,11 @@ e2e_expect_line '^row COM6\|ok in lower case\|' "$english"
 e2e_expect_line '^answer FindComDevice\("\*ACME56K", i\) finds a device for each index i: COM7 for 0, COM8 for 1\.' "$english"
 e2e_expect_line '^status Done in [0-9]+ s\. Found XON ID 56K on COM1, and 3 more devices\.' "$english"
 e2e_read_window_in de_DE.UTF-8 3 "$E2E_WORK/causes-text-de.png"
-german=$E2E_WORK/de_DE.UTF-8
+# check_reader writes the ANSI code page.
+german=$E2E_WORK/german
+iconv -f cp1252 -t utf-8 "$E2E_WORK/de_DE.UTF-8" >"$german"
 e2e_expect_line '^row COM6\|ok kleingeschrieben\|' "$german"
-e2e_expect_line '^answer FindComDevice\("\*ACME56K", i\) findet f.r jeden Index i ein Ger.t: COM7 f.r 0, COM8 f.r 1\.' "$german"
+e2e_expect_line '^answer FindComDevice\("\*ACME56K", i\) findet für jeden Index i ein Gerät: COM7 für 0, COM8 für 1\.' "$german"
 e2e_stop_sim
 e2e_expect_settings
 
@@ -56,7 +58,8 @@ e2e_expect_line '^status Done in [0-9]+ s\. No device was found; COM4: command r
 # Wine adds ports of its own above COM9: COM10 is the scenario's, others may follow.
 e2e_expect_line '^warning COM10[ ,A-Z0-9]* also exists? on this machine; Tavrin never probes' "$english"
 e2e_read_window_in de_DE.UTF-8 3 "$E2E_WORK/causes-refused-de.png"
-e2e_expect_line '^status Fertig nach [0-9]+ s\. Kein Ger.t gefunden; COM4: Befehl abgelehnt\.' "$E2E_WORK/de_DE.UTF-8"
+iconv -f cp1252 -t utf-8 "$E2E_WORK/de_DE.UTF-8" >"$E2E_WORK/german"
+e2e_expect_line '^status Fertig nach [0-9]+ s\. Kein Gerät gefunden; COM4: Befehl abgelehnt\.' "$E2E_WORK/german"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

@@ -317,6 +317,7 @@ constexpr long long kSentenceIntervalMs = 250;
 // 4800 baud sends a character every 2 ms; a GPS receiver's sentences fill
 // about a quarter of each second.
 constexpr long long kGarbleIntervalMs = 12;
+constexpr std::size_t kMostUnread = 64;
 const char* const kSentences =
     "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
@@ -445,10 +446,17 @@ int main(int argc, char** argv) {
       }
       // NMEA at 4800 baud read at 38400: each character becomes a byte
       // or so of garble, with framing errors a pty cannot show.
-      if (port.kind == "gps4800" && NowMs() >= port.next_sentence_ms) {
+      if (port.kind == "gps4800") {
+        // As many bytes as came due since the last round: the loop may
+        // sleep longer than one byte's time.
         static const char kGarble[] = {'\x80', '\xf8', '\xe0', '\xfe', '\xc0', '\xf0'};
-        Queue(&port, std::string(1, kGarble[NowMs() % sizeof kGarble]), NowMs(), 0, false);
-        port.next_sentence_ms = NowMs() + kGarbleIntervalMs;
+        if (port.next_sentence_ms < NowMs() - 1000) port.next_sentence_ms = NowMs();
+        for (; port.next_sentence_ms <= NowMs(); port.next_sentence_ms += kGarbleIntervalMs) {
+          // Nobody reading: a real line loses them.
+          if (port.pending.size() >= kMostUnread) continue;
+          Queue(&port, std::string(1, kGarble[port.next_sentence_ms % sizeof kGarble]), NowMs(), 0,
+                false);
+        }
       }
       Send(&port);
     }
