@@ -16,8 +16,9 @@ enum ToolExitStatus {
   kExitSaveFailed = 2,
   /* Port Check could not make its window. */
   kExitNoWindow = 3,
-  /* What the tool had to say could not all be written to stdout or stderr
-     (a full disk, a closed pipe): its answer did not reach the caller. */
+  /* What the tool had to say could not all be written to stdout (a full
+     disk, a closed pipe): its answer did not reach the caller. A failed
+     write to stderr alone changes no status: the answer itself arrived. */
   kExitOutputFailed = 4
 };
 

@@ -146,6 +146,15 @@ status=0
 diff <(timings_aside "$WINEPREFIX/drive_c/saved.txt") <(timings_aside "$E2E_WORK/probe.txt") \
   >"$E2E_WORK/save.diff" || e2e_fail "the saved report differs from tavrin-probe's: $(head -c 2000 "$E2E_WORK/save.diff")"
 
+# A name as long as the file system takes (244 characters and ".txt") is
+# saved: the new file beside it has a short name of its own.
+long_name=$(printf 'n%.0s' $(seq 1 244)).txt
+status=0
+(cd "$E2E_WORK/bin" && wine tavrin-check.exe --port 2 --save "C:\\$long_name" --exit) \
+  >/dev/null 2>"$E2E_WORK/save-long-name.err" || status=$?
+[ "$status" = 0 ] || e2e_fail "a save to a 248-character name exited with $status: $(cat "$E2E_WORK/save-long-name.err")"
+[ -s "$WINEPREFIX/drive_c/$long_name" ] || e2e_fail "a save to a 248-character name wrote nothing"
+
 # A save that fails says why, on the script's stderr too, and exits 2.
 status=0
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe --port 2 --save 'C:\no such folder\r.txt' --exit) \
@@ -170,7 +179,7 @@ status=0
 e2e_expect_line '^The report could not be saved to C:\\old report\.txt: ' "$E2E_WORK/save-full.err"
 cmp -s "$old_report" "$E2E_WORK/old-report.copy" ||
   e2e_fail "a failed save changed the old file: $(head -c 80 "$old_report")"
-! ls "$WINEPREFIX/drive_c" | grep -q 'tavrin-save' ||
+! ls "$WINEPREFIX/drive_c" | grep -q '~tavrin' ||
   e2e_fail "a failed save left its file: $(ls "$WINEPREFIX/drive_c")"
 # However long the path, the message holds it whole, with the reason.
 long_path="C:\\$(printf 'p%.0s' $(seq 1 5000))\\r.txt"

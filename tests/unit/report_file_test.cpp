@@ -98,7 +98,7 @@ DWORD Remove(const std::wstring& path) {
 constexpr ReportFileCalls kDiskCalls = {FullPath, CreateNew, Write, Flush, Close, Replace, Remove};
 
 const std::wstring kTarget = L"C:\\Reports\\ports.txt";
-const std::wstring kTemporary = L"C:\\Reports\\ports.txt.tavrin-save-0.tmp";
+const std::wstring kTemporary = L"C:\\Reports\\~tavrin0.tmp";
 
 TEST(ReportFileTest, ANewReportIsWrittenBesideFlushedAndMovedIntoPlace) {
   disk = Disk{};
@@ -106,11 +106,11 @@ TEST(ReportFileTest, ANewReportIsWrittenBesideFlushedAndMovedIntoPlace) {
   EXPECT_EQ(disk.files, (std::map<std::wstring, std::string>{{kTarget, "report"}}));
   const std::vector<std::string> expected = {
       "full_path C:\\Reports\\ports.txt",
-      "create_new C:\\Reports\\ports.txt.tavrin-save-0.tmp",
+      "create_new C:\\Reports\\~tavrin0.tmp",
       "write",
       "flush",
       "close",
-      "replace C:\\Reports\\ports.txt.tavrin-save-0.tmp C:\\Reports\\ports.txt",
+      "replace C:\\Reports\\~tavrin0.tmp C:\\Reports\\ports.txt",
   };
   EXPECT_EQ(disk.calls, expected);
   // A relative path is saved where Windows puts it.
@@ -176,6 +176,28 @@ TEST(ReportFileTest, ANameLeftByAnEarlierSaveIsPassedOver) {
   EXPECT_EQ(disk.files[kTarget], "report");
   EXPECT_EQ(disk.files[kTemporary], "left by a save that was killed");
   EXPECT_EQ(disk.files.size(), 2u);
+}
+
+// The new file's name has one length whatever the target's, in the
+// target's folder: a name the folder takes leaves room for it.
+TEST(ReportFileTest, TheNewFilesNameIsShortAndInTheTargetsFolder) {
+  const std::wstring long_name(244, L'r');
+  const struct {
+    std::wstring target;
+    int attempt;
+    std::wstring temporary;
+  } cases[] = {
+      {L"C:\\Reports\\" + long_name + L".txt", 0, L"C:\\Reports\\~tavrin0.tmp"},
+      {L"C:\\Reports\\ports.txt", 15, L"C:\\Reports\\~tavrinf.tmp"},
+      {L"\\\\server\\share\\r.txt", 3, L"\\\\server\\share\\~tavrin3.tmp"},
+      {L"C:/Reports/ports.txt", 1, L"C:/Reports/~tavrin1.tmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TemporaryNameFor(c.target, c.attempt), c.temporary);
+  }
+  disk = Disk{};
+  EXPECT_EQ(SaveReportFile(kDiskCalls, L"C:\\Reports\\" + long_name + L".txt", "report"), 0u);
+  EXPECT_EQ(disk.files.count(L"C:\\Reports\\" + long_name + L".txt"), 1u);
 }
 
 }  // namespace

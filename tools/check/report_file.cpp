@@ -13,7 +13,10 @@ constexpr DWORD kErrorFileExists = 80;
 }  // namespace
 
 std::wstring TemporaryNameFor(const std::wstring& target, int attempt) {
-  return target + L".tavrin-save-" + std::to_wstring(attempt) + L".tmp";
+  static_assert(kTemporaryNameAttempts <= 16, "one hex digit names each attempt");
+  const std::size_t slash = target.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  return folder + L"~tavrin" + L"0123456789abcdef"[attempt & 15] + L".tmp";
 }
 
 DWORD WholeSavePath(const ReportFileCalls& calls, const std::wstring& path, std::wstring* full) {

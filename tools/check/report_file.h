@@ -45,7 +45,8 @@ DWORD WholeSavePath(const ReportFileCalls& calls, const std::wstring& path, std:
 DWORD SaveReportFile(const ReportFileCalls& calls, const std::wstring& path,
                      const std::string& bytes);
 
-// The new file's name beside target, with attempt counting the names
-// already taken: the target's whole name and more, so that a name Windows
-// would take for a device (COM1.txt) can never come of it.
+// The new file's name beside target, in its folder, with attempt (0 to 15)
+// counting the names already taken: "~tavrin0.tmp", the same length for
+// every target, so that any name the folder takes leaves room for it, and
+// no device's name ("~tavrin0" is none).
 std::wstring TemporaryNameFor(const std::wstring& target, int attempt);
