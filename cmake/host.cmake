@@ -56,6 +56,17 @@ target_compile_definitions(probe_tool_tests PRIVATE TAVRIN_SOURCE_DIR="${PROJECT
 target_compile_options(probe_tool_tests PRIVATE ${TAVRIN_WARNINGS})
 target_link_libraries(probe_tool_tests PRIVATE tavrin_report_traced GTest::gtest_main)
 gtest_discover_tests(probe_tool_tests)
+# The trace's receivers with threads at once, under ThreadSanitizer: in the
+# plain host build only, as it cannot share a binary with AddressSanitizer.
+if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  add_executable(trace_threads_tests tests/unit/trace_threads_test.cpp platform/trace.cpp)
+  target_compile_definitions(trace_threads_tests PRIVATE TAVRIN_TRACE_CALLS)
+  target_compile_options(trace_threads_tests PRIVATE ${TAVRIN_WARNINGS} -fsanitize=thread -g)
+  target_link_options(trace_threads_tests PRIVATE -fsanitize=thread)
+  target_link_libraries(trace_threads_tests PRIVATE fake_windows GTest::gtest_main)
+  add_test(NAME trace_threads COMMAND trace_threads_tests)
+  set_tests_properties(trace_threads PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endif()
 add_test(NAME clang_format COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check_format.sh)
 # Every relative link of the README and the pages under docs/.
 add_test(NAME doc_links COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/docs/check_links.py

@@ -3,9 +3,9 @@
 //
 // Each call is recorded after it returns: its arguments as they were passed
 // (pointers still point at what the call filled in), its result, and
-// GetLastError() right after it. The record goes to one receiver, set by the
-// caller; the last-error value is put back after the receiver has run, so
-// that the traced code sees exactly what it would see untraced.
+// GetLastError() right after it. The record goes to the receiver that the
+// calling thread set; the last-error value is put back after the receiver
+// has run, so that the traced code sees exactly what it would see untraced.
 #pragma once
 
 #include <type_traits>
@@ -33,7 +33,8 @@ struct Event {
 
 using Receiver = void (*)(void* context, const Event& event);
 
-// Sends every later event to receiver (null: to nobody).
+// Sends every later event of the calling thread to receiver (null: to
+// nobody). Other threads' calls go to their own receivers, by default none.
 void SetReceiver(Receiver receiver, void* context);
 void Deliver(const Event& event);
 

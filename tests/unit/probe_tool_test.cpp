@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fake_windows/fake_windows.h"
+#include "platform/trace.h"
 #include "probe/device_list.h"
 #include "probe/scan.h"
 #include "probe/timer_resolution.h"
@@ -1006,6 +1008,47 @@ TEST_F(ProbeToolTest, LookupSearchesTheListOfItsOwnRun) {
 DWORD WINAPI ProbeComTwo(LPVOID /*parameter*/) {
   report::ProbePorts(2, 2, report::ProbeObserver{});
   return 0;
+}
+
+std::atomic<int> traced_calls{0};
+
+void CountCall(void* /*context*/, const trace::Event& /*event*/) {
+  ++traced_calls;
+}
+
+// A probe whose every traced call is counted by a receiver of its own.
+DWORD WINAPI ProbeComTwoCounted(LPVOID /*parameter*/) {
+  trace::SetReceiver(&CountCall, nullptr);
+  DeviceListWriter list;
+  ClearDeviceList(&list);
+  ProbePort(2, &list);
+  return 0;
+}
+
+// The stop puts the port back on a thread of its own: none of its calls
+// reach the stopped probe's receiver, which may allocate or hold a lock.
+TEST_F(ProbeToolTest, AStopsCallsNeverReachTheStoppedProbesReceiver) {
+  fake::Device slow = fake::Modem("ACME56K");
+  for (auto& [command, reply] : slow.replies) reply.delay_ms = 3000;
+  fake::Attach(2, slow);
+  fake::HoldSleepsAfter("WriteFile COM2 AT\r");
+  HANDLE thread = os::CreateThread(nullptr, 0, ProbeComTwoCounted, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  for (int waited_ms = 0; fake::SleepersHeld() != 1 && waited_ms < 10000; ++waited_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(fake::SleepersHeld(), 1);
+  const int before = traced_calls.load();
+  EXPECT_GT(before, 0);
+  const std::size_t calls_before = fake::Calls().size();
+  report::ProbeStop stop;
+  stop.thread = thread;
+  report::StopProbeNow(&stop);
+  // The put-back made its calls, and the receiver saw none of them.
+  EXPECT_GT(fake::Calls().size(), calls_before + 2);
+  EXPECT_EQ(traced_calls.load(), before);
+  fake::ReleaseSleeps();
+  fake::JoinThreads();
 }
 
 // A tool stopped mid-dialogue (Ctrl+C, its console closed, logoff):

@@ -1,6 +1,5 @@
 #include "tools/report/probe_stop.h"
 
-#include "platform/trace.h"
 #include "probe/probed_port.h"
 #include "tools/exit_status.h"
 
@@ -26,9 +25,8 @@ void StopProbeNow(ProbeStop* stop) {
     while (stop->state.load() != kDone) os::SleepEx(kSecondCallerPollMs, FALSE);
     return;
   }
-  // The trace's receiver belongs to the stopped probe and allocates; the
-  // calls that follow are part of no report.
-  trace::SetReceiver(nullptr, nullptr);
+  // The calls that follow are part of no report: the trace's receiver is
+  // the probe thread's own (trace.h), and this thread has none.
   // Whatever the thread was doing is not finished: that is the point.
   os::TerminateThread(stop->thread, 0);
   // Only once the thread is gone can nothing it had under way (a settings
