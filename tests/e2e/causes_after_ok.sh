@@ -61,7 +61,8 @@ e2e_expect_line '^status Done in [0-9]+ s\. Found GSM MODULE X on COM1, and one 
 ! grep -q '\\x' "$english" || e2e_fail "the window shows byte codes: $(grep -F '\x' "$english" | head -3)"
 ! grep '^row\|^status' "$english" | grep -q 'RSSI\|not text' ||
   e2e_fail "a status line or stray bytes name a device: $(grep '^row\|^status' "$english" | grep 'RSSI\|not text')"
-e2e_read_window_in de_DE.UTF-8 6 "$E2E_WORK/causes-after-ok-de.png"
+# The modem in a call selected: row 5 is COM6.
+e2e_read_window_in de_DE.UTF-8 5 "$E2E_WORK/causes-after-ok-de.png"
 # check_reader writes the ANSI code page.
 german=$E2E_WORK/german
 iconv -f cp1252 -t utf-8 "$E2E_WORK/de_DE.UTF-8" >"$german"
