@@ -29,6 +29,12 @@ expected="9.8.7 (${commit:0:12})"
 [ "$(build_id "$work/clone")" = "$expected" ] ||
   fail "a clean clone is '$(build_id "$work/clone")', expected '$expected'"
 
+# A file git does not track (a build folder, an editor's) edits nothing.
+touch "$work/clone/untracked-note.txt"
+[ "$(build_id "$work/clone")" = "$expected" ] ||
+  fail "an untracked file made the id '$(build_id "$work/clone")', expected '$expected'"
+rm "$work/clone/untracked-note.txt"
+
 echo "// edited" >>"$work/clone/lookup/search.h"
 [ "$(build_id "$work/clone")" = "9.8.7 (${commit:0:12}-dirty)" ] ||
   fail "an edited tree is '$(build_id "$work/clone")', expected the commit with -dirty"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/display.sh"
 e2e_start_display || exit 1
 trap 'e2e_end; e2e_stop_display' EXIT
-# The only modem sits on COM12, which the library never probes.
+# The only modem found whole sits on COM12, which the library never probes.
 e2e_begin causes "2=noid:ACME V.92 ACME56K" "3=error:ZOOM" "4=numeric:NUM" "5=nmea" \
   "6=loopback" "7=silent" "12=modem:FAR AWAY ACME56K"
 trap 'e2e_end; e2e_stop_display' EXIT
@@ -45,9 +45,11 @@ e2e_expect_line '^row COM5\|not a modem\|' "$english"
 e2e_expect_line '^row COM6\|echo only\|' "$english"
 e2e_expect_line '^row COM7\|no answer\|' "$english"
 e2e_expect_line '^detail A modem is here and works, but it does not answer the identification query ATI92 that Tavrin uses\.' "$english"
-# Nothing found on COM1 to COM9: the end line points at the port above, and
-# a lookup says that no device was found.
-e2e_expect_line '^status Done in [0-9]+ s\. No device on COM1 to COM9, but (COM10, )?COM12 exists?: give' "$english"
+# Nothing found, but five ports of COM1 to COM9 hold something: the end
+# line names the first, not the port above COM9, and a lookup says that no
+# device was found.
+e2e_expect_line '^status Done in [0-9]+ s\. No device was found; COM2: command refused, and 4 more ports hold something\.' "$english"
+! grep -q '^status.*Device Manager' "$english" || e2e_fail "the end line sends the user to the port above COM9"
 e2e_expect_line '^answer FindComDevice\("\*ACME56K", 0\) answers 0: no device was found on any port, so no name can match\.$' "$english"
 e2e_read_window_in de_DE.UTF-8 1 "$E2E_WORK/causes-de.png"
 german=$E2E_WORK/de_DE.UTF-8

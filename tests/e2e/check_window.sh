@@ -74,7 +74,9 @@ e2e_expect_line '^row COM2\|found\|ACME V.92 Data/Fax Modem ACME56K$' "$reader"
 e2e_expect_line '^row COM5\|command refused\|no OK after AT&F2 \(replied ERROR\)$' "$reader"
 e2e_expect_line '^detail A modem is here and works, but it refuses AT&F2, with which Tavrin resets it to its factory profile 2\.' "$reader"
 e2e_expect_line '^COM5  failed: a modem answered, but refused AT&F2$' "$reader"
-e2e_expect_line 'sent "AT&F2\\r", received "\\r\\nERROR\\r\\n" by [0-9]+ ms, then waited until [0-9]+ ms' "$reader"
+# The window shows the reply as text, its line ends named; the report
+# keeps the bytes as escapes.
+e2e_expect_line 'sent "AT&F2\\r", received "\[CR LF\]ERROR\[CR LF\]" by [0-9]+ ms, then waited until [0-9]+ ms' "$reader"
 e2e_expect_line '^warning Another program has a Tavrin\.dll loaded: e2e_client\.exe \(process [0-9]+\)\. A program started now' "$reader"
 # A device was found: the ports above the range are only worth knowing of.
 e2e_expect_line '^COM10, COM12 also exist on this machine; Tavrin never probes ports above COM9\.$' "$reader"

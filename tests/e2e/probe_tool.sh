@@ -100,6 +100,11 @@ e2e_stop_sim
 dialogue() { awk -v from="$1" -v to="$2" 'NR > from && NR <= to && $1 == "rx" { print $2, $5, $6, $7, $8 }' "$E2E_WORK/sim.log"; }
 tool=$(dialogue 0 "$tool_lines")
 library=$(dialogue "$tool_lines" "$library_lines")
+# The tool takes one step of its own after the dialogue on the silent COM4:
+# AT once more, listened to longer. Without it, the dialogues are the same.
+[ "$(echo "$tool" | grep -c '^4 AT ')" = 2 ] ||
+  e2e_fail "the tool did not ask the silent COM4 once more: [$(echo $tool)]"
+tool=$(echo "$tool" | awk '!($1 == 4 && $2 == "AT" && seen++)')
 [ -n "$tool" ] && [ "$tool" = "$library" ] ||
   e2e_fail "the tool's dialogue [$(echo $tool)] differs from the library's [$(echo $library)]"
 e2e_expect_commands 12 ''

@@ -372,7 +372,8 @@ TEST_F(CheckWordsTest, DeviceBytesAreShownAsText) {
   EXPECT_EQ(emoji.size(), sizeof(wchar_t) == 2 ? 2u : 1u);
   // Not UTF-8 (a Latin-1 byte, an overlong form, a surrogate, cut short):
   // the ANSI code page's, as Widen gives it.
-  for (const char* bytes : {"B\xfcro", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82"}) {
+  // "Cr\xe8me": a lead byte followed by a plain letter, not a continuation.
+  for (const char* bytes : {"B\xfcro", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82", "Cr\xe8me 56K"}) {
     EXPECT_EQ(check_words::DeviceText(bytes), check_words::Widen(bytes)) << bytes;
   }
   // In the window, bytes that are no text are described.

@@ -67,6 +67,9 @@ TEST(FailureCauseTest, EachReplyGetsTheCauseThatFitsWhatTheDeviceDid) {
       {"a binary stream", {"\x01\x7f\x80\xffZZ"}, FailureCause::kWrongSpeed, ""},
       // Lines of numbers with line feeds: a sensor's readings, not ATV0.
       {"a sensor streaming numbers", {"23\r\n24\r\n23\r\n"}, FailureCause::kNotAModem, ""},
+      // Two lines, as many as numeric codes can be: the line feeds alone
+      // tell them from ATV0's codes.
+      {"two lines of numbers", {"23\r\n24\r\n"}, FailureCause::kNotAModem, ""},
       {"no ATI92", {ok, ok, "\r\nERROR\r\n"}, FailureCause::kRefusedCommand, "ATI92"},
       {"no factory profile 2", {ok, "\r\nERROR\r\n"}, FailureCause::kRefusedCommand, "AT&F2"},
       {"an echo, then ERROR",

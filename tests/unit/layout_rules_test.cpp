@@ -42,6 +42,13 @@ TEST(LayoutRulesTest, WhatTheWindowAddsIsSharedAndWhatItLacksComesFromTheListFir
   EXPECT_EQ(shorter.detail_bottom, places.detail_bottom - 100);
 }
 
+// What the list and the port's text may give up sets the window's least
+// height: 70 % of the list's and 60 % of the text's, at 144 DPI.
+TEST(LayoutRulesTest, TheMiddleGivesUpMostOfTheListAndMoreThanHalfTheText) {
+  EXPECT_EQ(MiddleGivesUp(396, 186), 390);
+  EXPECT_EQ(MiddleGivesUp(0, 0), 0);
+}
+
 TEST(LayoutRulesTest, EveryHeightDownToTheSmallestWorkAreaKeepsTheControlsBelowInside) {
   const MiddlePlaces places = At144Dpi();
   // The controls below the port's text take the template's height from

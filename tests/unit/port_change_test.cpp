@@ -46,6 +46,8 @@ TEST(PortChangeTest, APortsRecordIsReadWithinItsSize) {
       {"a size of the header alone", 0x8000, Record(12, 3, u"COM7"), false, false, L""},
       {"a size below the header's", 0x8000, Record(8, 3, u"COM7"), false, false, L""},
       {"no end within the record", 0x8000, Record(12 + 8, 3, u"COM7", false), false, false, L""},
+      // The name's zero lies one unit past the size: outside the record.
+      {"a zero just past the size", 0x8000, Record(12 + 8, 3, u"COM7"), false, false, L""},
       {"an empty name", 0x8000, Record(12 + 2, 3, u""), false, false, L""},
   };
   for (const auto& c : cases) {

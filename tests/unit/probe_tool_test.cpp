@@ -1010,6 +1010,32 @@ DWORD WINAPI ProbeComTwo(LPVOID /*parameter*/) {
   return 0;
 }
 
+// Windows reports a line error once, then clears it: an error seen while a
+// reply came stays with its exchange, whatever ClearCommError says after.
+TEST_F(ProbeToolTest, ALineErrorSeenOnceStaysWithItsExchange) {
+  report::PortRecorder recorder(3);
+  const char command[] = "AT\r";
+  DWORD written = 3;
+  trace::Event write{};
+  write.call = trace::Call::kWriteFile;
+  write.arguments[1] = trace::AsWord(command);
+  write.arguments[2] = 3;
+  write.arguments[3] = trace::AsWord(&written);
+  write.result = 1;
+  report::PortRecorder::Receive(&recorder, write);
+  DWORD errors = CE_FRAME;
+  trace::Event clear{};
+  clear.call = trace::Call::kClearCommError;
+  clear.arguments[1] = trace::AsWord(&errors);
+  clear.result = 1;
+  report::PortRecorder::Receive(&recorder, clear);
+  errors = 0;
+  report::PortRecorder::Receive(&recorder, clear);
+  const report::PortReport port = recorder.Finish(std::string());
+  ASSERT_EQ(port.exchanges.size(), 1u);
+  EXPECT_EQ(port.exchanges[0].line_errors, static_cast<DWORD>(CE_FRAME));
+}
+
 std::atomic<int> traced_calls{0};
 
 void CountCall(void* /*context*/, const trace::Event& /*event*/) {

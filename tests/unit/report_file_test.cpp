@@ -48,6 +48,11 @@ DWORD FullPath(const std::wstring& path, std::wstring* full) {
     *full = path == L"COM2:" ? L"\\\\.\\COM2" : L"\\\\.\\NUL";
     return 0;
   }
+  // A rooted path whose first parts are "\\." once made whole.
+  if (path == L"/\\.\\pipe\\report") {
+    *full = L"\\\\.\\pipe\\report";
+    return 0;
+  }
   *full = path.size() > 1 && path[1] == L':' ? path : L"C:\\Work\\" + path;
   return 0;
 }
@@ -78,6 +83,8 @@ DWORD Flush(void* /*file*/) {
 DWORD Close(void* /*file*/) {
   disk.calls.push_back("close");
   disk.files[disk.open_path] = disk.open_bytes;
+  // Closed, even when the close reports an error: the handle is gone.
+  disk.open_path.clear();
   return Fails(Step::kClose);
 }
 
@@ -91,6 +98,8 @@ DWORD Replace(const std::wstring& from, const std::wstring& to) {
 
 DWORD Remove(const std::wstring& path) {
   disk.calls.push_back("remove " + Narrow(path));
+  // As DeleteFileW on a file still open without FILE_SHARE_DELETE.
+  if (path == disk.open_path) return kAccessDenied;
   disk.files.erase(path);
   return 0;
 }
@@ -158,6 +167,7 @@ TEST(ReportFileTest, ADeviceIsRefusedBeforeAnythingIsOpened) {
       L"\\\\?\\GLOBALROOT\\Device\\Null",  // the object manager's own
       L"\\\\?\\C:",                        // a volume
       L"\\\\.\\COM12",
+      L"/\\.\\pipe\\report",  // \\.\pipe\report once made whole
   };
   for (const std::wstring& path : devices) {
     disk = Disk{};
