@@ -164,6 +164,10 @@ if(TAVRIN_E2E)
   # Twenty scans one after the other, in a dozen processes at once: the
   # longest scenario, so it starts first (ctest runs the costliest first).
   set_tests_properties(e2e_soak PROPERTIES TIMEOUT 900 COST 1000)
+  # The scenarios that time keys and the focus against a window run one at
+  # a time, so that a neighbour's load cannot starve the window mid-key.
+  set_tests_properties(e2e_check_keyboard e2e_check_layout e2e_check_window PROPERTIES
+    RESOURCE_LOCK window_timing)
   if(TAVRIN_E2E_WINEARCH STREQUAL "win32")
     # The release of both architectures, built twice and signed once; its
     # signed 32-bit programs run in the 32-bit prefix.

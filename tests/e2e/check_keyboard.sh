@@ -36,18 +36,34 @@ keys() {
     sleep 0.3
   done
 }
+# The reader's focus lines so far, and the last control to get the focus
+# (the name box's label, 104, hands it on at once).
+focus_count() { grep -c '^focus ' "$watch.raw" 2>/dev/null || true; }
+last_focus() { tr -d '\r' <"$watch.raw" | awk '$1 == "focus" && $2 != 104 { f = $2 } END { print f }'; }
+focus_moved_to() { [ "$(focus_count)" -gt "$1" ] && [ "$(last_focus)" = "$2" ]; }
+# key_to KEY CONTROL: one key, then a wait for the focus to reach CONTROL,
+# so that no key is sent before the window has taken the one before.
+key_to() {
+  local key=$1 control=$2 before
+  before=$(focus_count)
+  xdotool key --window 0 "$key"
+  e2e_wait_for "the focus on $control after $key" focus_moved_to "$before" "$control"
+}
+answers_at_least() { [ "$(grep -c '^answer .' "$watch.raw" 2>/dev/null || true)" -ge "$1" ]; }
 # Tab eight times comes back to the list; Shift+Tab eight times too.
-keys Tab Tab Tab Tab Tab Tab Tab Tab
-keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
-keys alt+n
-# Enter in the list: no lookup.
-keys shift+Tab shift+Tab Return
-sleep 0.5
+for control in 102 105 1 109 110 111 2 101; do key_to Tab "$control"; done
+for control in 2 111 110 109 1 105 102 101; do key_to shift+Tab "$control"; done
+key_to alt+n 105
+# Enter in the list: no lookup. The Alt+N after it is taken only once the
+# Enter was.
+key_to shift+Tab 102
+key_to shift+Tab 101
+xdotool key --window 0 Return
 # Enter in the name box: the lookup.
-keys alt+n
+key_to alt+n 105
 xdotool type --delay 50 ACME56K
-keys Return
-sleep 0.5
+xdotool key --window 0 Return
+e2e_wait_for "the lookup's answer" answers_at_least 2
 # Moved to a monitor of 120 DPI: the window takes the size Windows suggests
 # and lays itself out for it (Wine leaves that to the window, as Windows
 # before Per-Monitor v2 does); then a resize by hand.

@@ -48,7 +48,9 @@ e2e_expect_line '^COM4$' "$E2E_WORK/init.txt"
 # of its own: it answers at once, and says so.
 find_tool "$E2E_WORK/holder" '*FINDME' &
 holder=$!
-sleep 3
+# The first has loaded the DLL, and its scan runs, once it says it waits.
+e2e_wait_for "the first tavrin-find waiting for its scan" \
+  grep -q 'waiting for the port scan' "$E2E_WORK/holder.err.raw"
 expect_status 1 late '*FINDME'
 e2e_expect_line 'this process has no scan of its own' "$E2E_WORK/late.err"
 e2e_expect_line 'with --init' "$E2E_WORK/late.err"

@@ -158,7 +158,21 @@ e2e_tool() {
   (cd "$E2E_WORK/bin" && wine "$program" "$@") >"$out.raw" 2>"$err.raw" || status=$?
   tr -d '\r' <"$out.raw" >"$out"
   tr -d '\r' <"$err.raw" >"$err"
+  e2e_note_signal "$program" "$status" "$err"
   return "$status"
+}
+
+# e2e_note_signal PROGRAM STATUS STDERR: a status above 128 is a Unix
+# signal's end of a Wine process, a crash of Wine itself (a Windows
+# exception in the program's own code exits with its code, 5 and the like):
+# said so, with what Wine printed, so that it is told apart from a fault of
+# the program.
+e2e_note_signal() {
+  local program=$1 status=$2 err=$3
+  [ "$status" -gt 128 ] && [ "$status" -lt 160 ] || return 0
+  echo "NOTE: wine $program died of Unix signal $((status - 128)), a crash of Wine, not of the program; Wine printed:"
+  head -c 4000 "$err"
+  echo
 }
 
 # Ends the simulator so that its log has the settings the ports were left in.

@@ -1186,8 +1186,15 @@ TEST_F(ProbeToolTest, SessionEndStopsARunningProbeAndEndsWithTheStoppedStatus) {
   ASSERT_NE(running, nullptr);
   report::ProbeStop stop;
   stop.thread = running;
+  const std::size_t before = fake::Calls().size();
   EXPECT_EQ(report::StopForSessionEnd(&stop, 1), 0xC000013Au);
   EXPECT_FALSE(fake::IsOpen(2));
+  // Windows gives the session's end about 5 s: the wait for the thread is
+  // 1 s of them, and the put-back follows it.
+  const std::vector<std::string> calls = fake::Calls();
+  EXPECT_NE(std::find(calls.begin() + static_cast<long>(before), calls.end(),
+                      "WaitForSingleObject thread 1000"),
+            calls.end());
   const fake::LineState now = fake::Line(2);
   const fake::LineState found = fake::InitialLineState();
   EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0);

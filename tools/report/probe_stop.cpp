@@ -9,16 +9,18 @@ namespace {
 
 enum StopState { kNotAsked, kStopping, kDone };
 
-// TerminateThread only asks for the thread's end; a thread waiting in the
-// kernel (a read, a sleep) ends as soon as it is scheduled, one inside a
-// driver's call once that call returns. Bounded, so that a driver that
-// never returns cannot keep the process from ending.
-constexpr DWORD kThreadEndWaitMs = 5000;
 constexpr DWORD kSecondCallerPollMs = 10;
+// Windows ends a program about 5 s after WM_ENDSESSION whether or not it
+// is done. A thread that has not ended within 1 s is inside a driver that
+// may never return; the put-back after it, settings calls that take
+// milliseconds, then still fits well inside those 5 s. The put-back itself
+// is not bounded: only a thread of its own could bound it, and making one
+// takes the process heap's lock, which the stopped thread may hold.
+constexpr DWORD kSessionEndThreadWaitMs = 1000;
 
 }  // namespace
 
-void StopProbeNow(ProbeStop* stop) {
+void StopProbeNow(ProbeStop* stop, DWORD thread_end_wait_ms) {
   int expected = kNotAsked;
   if (!stop->state.compare_exchange_strong(expected, kStopping)) {
     // Another event got here first; the port is put back once, by it.
@@ -33,7 +35,7 @@ void StopProbeNow(ProbeStop* stop) {
   // call inside the driver) land on the port after its settings are back.
   // After the bound the port is put back all the same: the thread makes no
   // further call of its own once it runs again.
-  os::WaitForSingleObject(stop->thread, kThreadEndWaitMs);
+  os::WaitForSingleObject(stop->thread, thread_end_wait_ms);
   PutBackProbedPortAtExit();
   stop->state.store(kDone);
 }
@@ -42,7 +44,7 @@ unsigned StopForSessionEnd(ProbeStop* stop, unsigned status_otherwise) {
   if (stop->thread == nullptr || os::WaitForSingleObject(stop->thread, 0) != WAIT_TIMEOUT) {
     return status_otherwise;
   }
-  StopProbeNow(stop);
+  StopProbeNow(stop, kSessionEndThreadWaitMs);
   return TAVRIN_EXIT_STOPPED;
 }
 

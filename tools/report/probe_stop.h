@@ -23,12 +23,17 @@ struct ProbeStop {
 // own and returns once the first has done all that. The process must end
 // right afterwards: the stopped thread may have held any lock of the
 // process, the heap's among them, so nothing after this may allocate.
-void StopProbeNow(ProbeStop* stop);
+// TerminateThread only asks for the thread's end; a thread waiting in the
+// kernel (a read, a sleep) ends as soon as it is scheduled, one inside a
+// driver's call once that call returns. The wait for it is bounded, so
+// that a driver that never returns cannot keep the process from ending.
+inline constexpr DWORD kThreadEndWaitMs = 5000;
+void StopProbeNow(ProbeStop* stop, DWORD thread_end_wait_ms = kThreadEndWaitMs);
 
 // The session is ending (logoff, shutdown): a probe still running is
-// stopped where it stands, as above. Answers the status the process is to
-// end with: TAVRIN_EXIT_STOPPED when a probe was stopped, else
-// status_otherwise (no probe, or one that has ended).
+// stopped where it stands, as above, waiting at most 1 s for its thread. Answers the status the
+// process is to end with: TAVRIN_EXIT_STOPPED when a probe was stopped, else status_otherwise (no
+// probe, or one that has ended).
 unsigned StopForSessionEnd(ProbeStop* stop, unsigned status_otherwise);
 
 }  // namespace report
