@@ -150,7 +150,6 @@ include(CMakePackageConfigHelpers)
 # that names both; the version file only compares versions.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TavrinConfigVersion.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-math(EXPR TAVRIN_POINTER_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
 configure_file(cmake/TavrinConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/TavrinConfig.cmake @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TavrinConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TavrinConfigVersion.cmake

@@ -9,11 +9,7 @@ set -uo pipefail
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 # build_id DIR: the id build_id.cmake writes for the sources in DIR.
 build_id() {
   rm -f "$work/build.h"

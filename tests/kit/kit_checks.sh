@@ -1,11 +1,7 @@
 # Checks shared by the installed-kit and release-package tests, sourced.
 # Environment: TAVRIN_MINGW_TRIPLE (the kit's compiler), TAVRIN_TOOLCHAIN
 # (its CMake toolchain file); $source is the source tree.
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 
 check_kit_layout() {
   local prefix=$1 file

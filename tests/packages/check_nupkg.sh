@@ -15,11 +15,7 @@ x64_dll=$4
 source=$5
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 mapfile -t found < <(cd "$dist" && ls Tavrin.*.nupkg)
 [ "${#found[@]}" = 1 ] || { echo "FAIL: expected one Tavrin.<version>.nupkg in $dist: [${found[*]}]"; exit 1; }
 package=$dist/${found[0]}

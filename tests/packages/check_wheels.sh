@@ -15,11 +15,7 @@ x64_dll=${4:-}
 python=/usr/bin/python3
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 
 twine check --strict "$dist"/tavrin-*.whl >"$work/twine.log" 2>&1 ||
   fail "twine check: $(tr '\n' '|' <"$work/twine.log")"

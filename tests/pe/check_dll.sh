@@ -12,11 +12,7 @@ pointer_bytes=$3
 version=$4
 shift 4
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 
 headers=$("$objdump" -p "$dll")
 sections=$("$objdump" -h "$dll")

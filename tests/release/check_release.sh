@@ -19,11 +19,7 @@ source_dir=$1
 work=$E2E_ROOT/release
 rm -rf "$work"
 mkdir -p "$work"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 
 # release FOLDER UMASK TZ [VAR=VALUE...]: a checkout of the commit under
 # test in FOLDER, and its release, built with SOURCE_DATE_EPOCH unset so
