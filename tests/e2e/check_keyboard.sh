@@ -160,6 +160,32 @@ tr -d '\r' <"$E2E_WORK/during.raw" | iconv -f latin1 -t utf-8 >"$E2E_WORK/during
 ! grep -q '^status_during COM7' "$E2E_WORK/during" ||
   e2e_fail "the change took the probe's status line: $(grep '^status_during' "$E2E_WORK/during")"
 e2e_expect_line '^status COM7 ist eben weggefallen' "$E2E_WORK/during"
+
+# The window opens with its first probed row focused and selected. Probe
+# again by key: the focused button is disabled for the probe, the focus
+# goes to the list and comes back to the button once the probe is done,
+# and Tab and Esc still work.
+(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) >/dev/null 2>&1 &
+check=$!
+watch=$E2E_WORK/again
+(cd "$E2E_WORK/bin" && wine check_reader.exe --watch 60) >"$watch.raw" 2>/dev/null &
+reader=$!
+e2e_wait_for "the window ready again" grep -q '^ready' "$watch.raw"
+e2e_expect_line '^focused_row 1' "$watch.raw"
+e2e_expect_line '^selected_row 1' "$watch.raw"
+id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
+xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+for control in 102 105 1 109; do key_to Tab "$control"; done
+before=$(focus_count)
+xdotool key --window 0 space
+# To the list (101) while it probes, then back.
+back_after_probe() { [ "$(focus_count)" -ge $((before + 2)) ] && [ "$(last_focus)" = 109 ]; }
+e2e_wait_for "the focus back on Probe again after its probe" back_after_probe
+key_to Tab 110
+xdotool key --window 0 Escape
+wait "$reader" || e2e_fail "check_reader exited with $?"
+e2e_expect_gone "$check" tavrin-check "Esc after a probe"
+wait "$check" 2>/dev/null || true
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

@@ -41,7 +41,8 @@
  * Waits for the probe to end, prints the window's and its monitor's work
  * area's rectangles and, for each button and label, whether its text fits
  * it ("fits ID 1"), and for each row whether its Status text fits its
- * column ("column_fits ROW 1"), then "ready"; then for up to SECONDS prints each change
+ * column ("column_fits ROW 1"), the list's focused and selected rows
+ * ("focused_row N", "selected_row N"), then "ready"; then for up to SECONDS prints each change
  * of the control with the keyboard focus ("focus ID"), of the lookup's
  * answer ("answer TEXT") and of the list's size ("list WIDTH HEIGHT"),
  * while a test types; "closed 1" when the window goes.
@@ -352,6 +353,12 @@ static int Watch(int seconds) {
   for (i = 0; i < (int)(sizeof buttons / sizeof buttons[0]); ++i) PrintFits(buttons[i], 4);
   PrintFits(IDC_NAME_LABEL, 0);
   PrintColumnFits();
+  /* The rows that show the focus and the selection: LVM_GETNEXTITEM takes
+     no pointer, so it works across processes. */
+  printf("focused_row %d\n", (int)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETNEXTITEM,
+                                                (WPARAM)-1, LVNI_FOCUSED));
+  printf("selected_row %d\n", (int)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETNEXTITEM,
+                                                 (WPARAM)-1, LVNI_SELECTED));
   printf("ready\n");
   fflush(stdout);
   thread = GetWindowThreadProcessId(window, NULL);

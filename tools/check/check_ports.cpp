@@ -54,30 +54,91 @@ int ColumnWidth(HWND list, int column, int dpi) {
 
 }  // namespace
 
+namespace {
+
+// The white mark inside a disc, in a pen as wide as an eighth of it.
+void DrawMark(HDC dc, int icon, int size) {
+  const int pen_width = std::max(2, size / 8);
+  HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(255, 255, 255));
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  const auto at = [size](int eighths) { return size * eighths / 16; };
+  switch (icon) {
+    case kIconFound: {
+      const POINT check[] = {{at(4), at(8)}, {at(7), at(11)}, {at(12), at(5)}};
+      Polyline(dc, check, 3);
+      break;
+    }
+    case kIconFailed:
+      MoveToEx(dc, at(5), at(5), nullptr);
+      LineTo(dc, at(11), at(11));
+      MoveToEx(dc, at(11), at(5), nullptr);
+      LineTo(dc, at(5), at(11));
+      break;
+    case kIconRefused:
+    case kIconNotKept:
+      MoveToEx(dc, at(8), at(4), nullptr);
+      LineTo(dc, at(8), at(9));
+      Rectangle(dc, at(8) - pen_width / 2, at(11), at(8) + (pen_width + 1) / 2, at(12) + 1);
+      break;
+    case kIconBusy:
+      MoveToEx(dc, at(6), at(5), nullptr);
+      LineTo(dc, at(6), at(11));
+      MoveToEx(dc, at(10), at(5), nullptr);
+      LineTo(dc, at(10), at(11));
+      break;
+    case kIconProbing:
+      Ellipse(dc, at(6), at(6), at(10) + 1, at(10) + 1);
+      break;
+    default:
+      break;
+  }
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  DeleteObject(pen);
+}
+
+}  // namespace
+
 HIMAGELIST MakeStatusIcons(int dpi) {
   const int size = Scaled(16, dpi);
-  HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 7, 0);
+  HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 8, 0);
   // In StatusIcon's order; a device found but not kept is amber: there,
   // but of no use to a program.
   const COLORREF colors[] = {RGB(150, 150, 150), RGB(140, 80, 200), RGB(230, 120, 0),
                              RGB(210, 40, 40),   RGB(30, 160, 60),  RGB(40, 110, 220),
-                             RGB(225, 185, 0)};
+                             RGB(225, 185, 0),   RGB(150, 150, 150)};
+  static_assert(sizeof colors / sizeof colors[0] == kIconWaiting + 1, "a colour for each icon");
   const COLORREF transparent = RGB(255, 0, 255);
   HDC screen = GetDC(nullptr);
-  for (COLORREF color : colors) {
+  for (int icon = 0; icon <= kIconWaiting; ++icon) {
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
     HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
     HBRUSH background = CreateSolidBrush(transparent);
     const RECT all = {0, 0, size, size};
     FillRect(dc, &all, background);
-    HBRUSH fill = CreateSolidBrush(color);
-    HGDIOBJ old_brush = SelectObject(dc, fill);
-    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    HBRUSH fill = CreateSolidBrush(colors[icon]);
     const int inset = size / 8;
-    Ellipse(dc, inset, inset, size - inset + 1, size - inset + 1);
-    SelectObject(dc, old_pen);
-    SelectObject(dc, old_brush);
+    if (icon == kIconAbsent) {
+      // No port: an empty ring.
+      HPEN ring = CreatePen(PS_SOLID, std::max(2, size / 8), colors[icon]);
+      HGDIOBJ old_pen = SelectObject(dc, ring);
+      HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      Ellipse(dc, inset + 1, inset + 1, size - inset, size - inset);
+      SelectObject(dc, old_brush);
+      SelectObject(dc, old_pen);
+      DeleteObject(ring);
+    } else {
+      HGDIOBJ old_brush = SelectObject(dc, fill);
+      HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+      // Waiting: a small dot, not yet a disc.
+      const int in = icon == kIconWaiting ? size * 5 / 16 : inset;
+      Ellipse(dc, in, in, size - in + 1, size - in + 1);
+      SelectObject(dc, old_pen);
+      SelectObject(dc, old_brush);
+      DrawMark(dc, icon, size);
+    }
     SelectObject(dc, old_bitmap);
     DeleteDC(dc);
     ImageList_AddMasked(list, bitmap, transparent);

@@ -18,9 +18,15 @@ enum StatusIcon {
   kIconFound,
   kIconProbing,
   kIconNotKept,
+  kIconWaiting,
 };
 
-// A colored disc for each StatusIcon, drawn at the size this DPI wants.
+// A disc for each StatusIcon, drawn at the size this DPI wants, each of its
+// own colour and with a shape of its own, so that colour is never all that
+// tells two apart: a check for found, a cross for a failed dialogue, an
+// exclamation mark for a port that is not usable or a device not kept, two
+// bars for a port in use, a dot for the port being probed, an empty ring
+// for no port, and a small dot alone for a port still waiting.
 HIMAGELIST MakeStatusIcons(int dpi);
 int IconOf(const report::PortReport& port);
 

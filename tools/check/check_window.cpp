@@ -57,6 +57,7 @@ struct Window {
   report::ProbeRun run;                     // the last probe that ended
   bool have_run = false;
   std::vector<report::LookupAnswer> lookups;  // made in the window, for the report
+  HWND focus_before_probe = nullptr;          // a control the probe disabled, given the focus back
   std::wstring done_line;                     // the status line a notice gives way to
   unsigned done_seconds = 0;                  // how long the last probe took
   int exit_status = kExitNotFound;
@@ -131,14 +132,18 @@ void Relayout() {
 }
 
 // The read-only port text is multi-line, and so asks the dialog manager for
-// Tab, Enter and Esc; a user expects them to move on, press the default
-// button and close, as everywhere else in the dialog.
+// Tab, Enter and Esc, and to have its whole text selected when Tab enters
+// it; a user expects them to move on, press the default button and close,
+// as everywhere else in the dialog, and the text to stay at its top.
 LRESULT CALLBACK PortTextProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR /*id*/, DWORD_PTR /*data*/) {
   if (message == WM_GETDLGCODE) {
     const auto* key = reinterpret_cast<const MSG*>(lparam);
     LRESULT code = DefSubclassProc(hwnd, message, wparam, lparam);
-    code &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    // Without DLGC_HASSETSEL the dialog manager does not select the whole
+    // text when Tab enters it, which would scroll to its end and hide the
+    // advice at its top.
+    code &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
     if (key != nullptr && key->message == WM_KEYDOWN &&
         (key->wParam == VK_TAB || key->wParam == VK_RETURN || key->wParam == VK_ESCAPE)) {
       code &= ~DLGC_WANTMESSAGE;
@@ -173,11 +178,30 @@ void EndNotice() {
   if (!window.probing && !window.done_line.empty()) SetText(window.status, window.done_line);
 }
 
+// Moves the focus the dialog manager's way, so that the default button
+// follows it.
+void FocusOn(HWND control) {
+  SendMessageW(window.self, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
 void EnableForProbe(bool probing) {
-  EnableWindow(GetDlgItem(window.self, IDC_AGAIN), !probing);
-  EnableWindow(GetDlgItem(window.self, IDC_COPY), !probing);
-  EnableWindow(GetDlgItem(window.self, IDC_SAVE), !probing);
-  EnableWindow(window.find, !probing);
+  const HWND disabled[] = {GetDlgItem(window.self, IDC_AGAIN), GetDlgItem(window.self, IDC_COPY),
+                           GetDlgItem(window.self, IDC_SAVE), window.find};
+  if (probing) {
+    // A disabled control cannot keep the focus: Tab and Esc would do
+    // nothing. The focus goes to the list, and comes back after the probe.
+    const HWND focus = GetFocus();
+    window.focus_before_probe = nullptr;
+    for (HWND control : disabled) {
+      if (control == focus) window.focus_before_probe = focus;
+    }
+    if (window.focus_before_probe != nullptr) FocusOn(window.ports);
+  }
+  for (HWND control : disabled) EnableWindow(control, !probing);
+  if (!probing && window.focus_before_probe != nullptr && GetFocus() == window.ports) {
+    FocusOn(window.focus_before_probe);
+  }
+  if (!probing) window.focus_before_probe = nullptr;
 }
 
 void BeginProbe() {
@@ -188,7 +212,8 @@ void BeginProbe() {
   window.current_port = window.options.first;
   for (int port = kFirstPort; port <= kLastPort; ++port) {
     const bool asked = port >= window.options.first && port <= window.options.last;
-    SetPortRow(window.ports, port, Text(asked ? IDS_WAITING : IDS_NOT_PROBED), L"", kIconAbsent);
+    SetPortRow(window.ports, port, Text(asked ? IDS_WAITING : IDS_NOT_PROBED), L"",
+               asked ? kIconWaiting : kIconAbsent);
   }
   SetText(window.detail, Text(IDS_SELECT_PORT));
   SetText(window.answer, Text(IDS_FIND_WHEN_DONE));
@@ -349,9 +374,7 @@ void OnPortDone(report::PortReport* report) {
 void TellPortChange(const PortChange& change) {
   ShowNotice(Format(change.arrived ? IDS_PORT_ARRIVED : IDS_PORT_REMOVED, {Words(change.port)}));
   if (GetFocus() == window.name) return;
-  // The dialog manager's way, so that the default button follows.
-  SendMessageW(window.self, WM_NEXTDLGCTL,
-               reinterpret_cast<WPARAM>(GetDlgItem(window.self, IDC_AGAIN)), TRUE);
+  FocusOn(GetDlgItem(window.self, IDC_AGAIN));
 }
 
 // Whether text, wrapped as the status line wraps it, fits the status line.
@@ -396,6 +419,8 @@ void OnProbeDone(report::ProbeRun* run) {
   window.done_seconds = SecondsSinceStart();
   FitDoneLine();
   SetText(window.status, window.done_line);
+  // Full, the bar would say a probe is still under way.
+  SendMessageW(window.progress, PBM_SETPOS, 0, 0);
   EnableForProbe(false);
   // Told now that the status line is free; a failed save, below, matters
   // more and is told last.
@@ -477,6 +502,13 @@ void OnInitDialog(HWND hwnd) {
   Relayout();
   // An end user double-clicks and watches: the probe starts at once.
   BeginProbe();
+  // The focus goes to the list (WM_INITDIALOG's TRUE): its first probed
+  // row is focused and selected there, so that the focus shows, and the
+  // arrow keys start from it.
+  const int first_row = window.options.first - kFirstPort;
+  ListView_SetItemState(window.ports, first_row, LVIS_FOCUSED | LVIS_SELECTED,
+                        LVIS_FOCUSED | LVIS_SELECTED);
+  ListView_EnsureVisible(window.ports, first_row, FALSE);
 }
 
 // Per-Monitor v2 dialog scaling: the dialog manager resizes the dialog to
@@ -532,13 +564,62 @@ void Close() {
   DestroyWindow(window.self);
 }
 
+// The list draws its rows but for two things. A selected row takes the
+// system's highlight colours whether the list has the focus or not: in a
+// high-contrast scheme an unfocused selection is drawn in the background's
+// own colour, and vanishes. And its status disc is drawn once more over
+// the list's own, which blends it with the highlight and turns red into
+// purple: each status keeps its colour in a selected row.
+LRESULT DrawPortRow(NMLVCUSTOMDRAW* draw) {
+  const int row = static_cast<int>(draw->nmcd.dwItemSpec);
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      if (ListView_GetItemState(window.ports, row, LVIS_SELECTED) == 0) return CDRF_DODEFAULT;
+      draw->nmcd.uItemState &= ~CDIS_SELECTED;
+      draw->clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+      draw->clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+      return CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPOSTPAINT: {
+      LVITEMW item = {};
+      item.mask = LVIF_IMAGE;
+      item.iItem = row;
+      RECT icon;
+      if (!ListView_GetItem(window.ports, &item) ||
+          !ListView_GetItemRect(window.ports, row, &icon, LVIR_ICON)) {
+        return CDRF_DODEFAULT;
+      }
+      int width = 0, height = 0;
+      ImageList_GetIconSize(window.icons, &width, &height);
+      HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
+      FillRect(draw->nmcd.hdc, &icon, highlight);
+      ImageList_Draw(window.icons, item.iImage, draw->nmcd.hdc,
+                     icon.left + (icon.right - icon.left - width) / 2,
+                     icon.top + (icon.bottom - icon.top - height) / 2, ILD_TRANSPARENT);
+      return CDRF_DODEFAULT;
+    }
+    default:
+      return CDRF_DODEFAULT;
+  }
+}
+
 INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       OnInitDialog(hwnd);
       return TRUE;  // the focus to the first control, the list
     case WM_SIZE:
-      if (window.self != nullptr) Relayout();
+      if (window.self != nullptr) {
+        Relayout();
+        // The list's header and the statics do not repaint themselves
+        // when only their size changes, and the selected row may have
+        // left the list's view.
+        const int row = ListView_GetNextItem(window.ports, -1, LVNI_SELECTED);
+        if (row >= 0) ListView_EnsureVisible(window.ports, row, FALSE);
+        RedrawWindow(window.self, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+      }
       return TRUE;
     case WM_GETMINMAXINFO: {
       // Sent before the dialog's first message too, when nothing is laid
@@ -570,6 +651,11 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     case WM_NOTIFY: {
       const auto* notice = reinterpret_cast<const NMHDR*>(lparam);
+      if (notice->idFrom == IDC_PORTS && notice->code == NM_CUSTOMDRAW) {
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT,
+                          DrawPortRow(reinterpret_cast<NMLVCUSTOMDRAW*>(lparam)));
+        return TRUE;
+      }
       if (notice->idFrom == IDC_PORTS && notice->code == LVN_ITEMCHANGED) {
         EndNotice();
         ShowSelectedPort();
