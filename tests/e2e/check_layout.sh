@@ -32,7 +32,8 @@ for case in 1366x768:144 1024x768:144 683x512:96 1366x1024:192; do
   read -r _ width height < <(grep '^client ' "$out")
   [ -n "${width:-}" ] || { e2e_fail "no client area read at $screen, $dpi DPI"; continue; }
   controls=$(grep -c '^inside ' "$out" || true)
-  [ "$controls" -ge 14 ] || e2e_fail "only $controls controls were read at $screen, $dpi DPI"
+  # Every visible control; the progress bar shows only during a probe.
+  [ "$controls" -ge 13 ] || e2e_fail "only $controls controls were read at $screen, $dpi DPI"
   while read -r _ id inside left top right bottom; do
     [ "$inside" = 1 ] || e2e_fail "control $id ($left $top $right $bottom) is outside the client area ${width}x$height at $screen, $dpi DPI"
   done < <(grep '^inside ' "$out")

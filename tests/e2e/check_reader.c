@@ -264,12 +264,12 @@ static int Layout(void) {
 
 /* The probe has ended, in any language, when the progress bar is full and
    Probe again is enabled again. */
+/* The progress bar shows only while a probe runs: the template's is
+   visible, so a window still being made has not ended a probe. */
 static int ProbeEnded(void) {
   HWND progress = GetDlgItem(window, IDC_PROGRESS);
-  LRESULT full;
   if (progress == NULL || !IsWindowEnabled(GetDlgItem(window, IDC_AGAIN))) return 0;
-  full = SendMessageA(progress, PBM_GETRANGE, FALSE, 0);
-  return full > 0 && SendMessageA(progress, PBM_GETPOS, 0, 0) == full;
+  return !IsWindowVisible(progress) && IsWindowVisible(window);
 }
 
 static void PrintRect(const char* key, RECT r) {

@@ -219,6 +219,7 @@ void BeginProbe() {
   SetText(window.answer, Text(IDS_FIND_WHEN_DONE));
   SendMessageW(window.progress, PBM_SETRANGE32, 0, window.options.last - window.options.first + 1);
   SendMessageW(window.progress, PBM_SETPOS, 0, 0);
+  ShowWindow(window.progress, SW_SHOW);
   EnableForProbe(true);
   SetTimer(window.self, kClockTimer, kClockTickMs, nullptr);
   if (!StartProbe(window.self, window.options.first, window.options.last)) {
@@ -419,8 +420,10 @@ void OnProbeDone(report::ProbeRun* run) {
   window.done_seconds = SecondsSinceStart();
   FitDoneLine();
   SetText(window.status, window.done_line);
-  // Full, the bar would say a probe is still under way.
+  // Full, the bar would say a probe is still under way: it shows only
+  // while one runs.
   SendMessageW(window.progress, PBM_SETPOS, 0, 0);
+  ShowWindow(window.progress, SW_HIDE);
   EnableForProbe(false);
   // Told now that the status line is free; a failed save, below, matters
   // more and is told last.
