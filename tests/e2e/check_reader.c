@@ -356,9 +356,9 @@ static int Watch(int seconds) {
   /* The rows that show the focus and the selection: LVM_GETNEXTITEM takes
      no pointer, so it works across processes. */
   printf("focused_row %d\n", (int)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETNEXTITEM,
-                                                (WPARAM)-1, LVNI_FOCUSED));
+                                               (WPARAM)-1, LVNI_FOCUSED));
   printf("selected_row %d\n", (int)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETNEXTITEM,
-                                                 (WPARAM)-1, LVNI_SELECTED));
+                                                (WPARAM)-1, LVNI_SELECTED));
   printf("ready\n");
   fflush(stdout);
   thread = GetWindowThreadProcessId(window, NULL);
