@@ -100,6 +100,19 @@ focus=$(awk '$1 == "focus" && $2 != 104 { printf "%s ", $2 }' "$watch")
 expected="101 102 105 1 109 110 111 2 101 2 111 110 109 1 105 102 101 105 102 101 105 "
 [ "${focus#"$expected"}" != "$focus" ] ||
   e2e_fail "the focus went [$focus], expected [$expected...]"
+# Enter presses the button drawn as the default: none in the list, where
+# the window opens, nor in the port's text, where Enter does nothing; Find
+# in the name box; a push button with the focus is its own default.
+# What the reader saw before any key: the list focused, no default.
+[ "$(grep -m1 '^default ' "$watch")" = "default 0" ] ||
+  e2e_fail "with the focus in the list at the start, the default is $(grep -m1 '^default ' "$watch")"
+# Each focus of the first Tab round with the default drawn when the focus
+# moved on.
+drawn=$(awk '$1 == "default" { default = $2 }
+  $1 == "focus" && $2 != 104 { if (focus != "") print focus ":" default; focus = $2 }' "$watch" |
+  head -5 | tr '\n' ' ')
+[ "$drawn" = "101:0 102:0 105:1 1:1 109:109 " ] ||
+  e2e_fail "the default through the first Tab round was [$drawn], expected [101:0 102:0 105:1 1:1 109:109 ]"
 # Enter in the list left the answer as it was; Enter in the name box looked up.
 # (An empty answer is the window going.)
 answers=$(grep -c '^answer .' "$watch")

@@ -42,9 +42,11 @@
  * area's rectangles and, for each button and label, whether its text fits
  * it ("fits ID 1"), and for each row whether its Status text fits its
  * column ("column_fits ROW 1"), the list's focused and selected rows
- * ("focused_row N", "selected_row N"), then "ready"; then for up to SECONDS prints each change
- * of the control with the keyboard focus ("focus ID"), of the lookup's
- * answer ("answer TEXT") and of the list's size ("list WIDTH HEIGHT"),
+ * ("focused_row N", "selected_row N"), the button drawn as the default
+ * ("default ID", 0 for none), then "ready"; then for up to SECONDS prints each change
+ * of the control with the keyboard focus ("focus ID"), of the default
+ * button ("default ID"), of the lookup's answer ("answer TEXT") and of the
+ * list's size ("list WIDTH HEIGHT"),
  * while a test types; "closed 1" when the window goes.
  *
  *   check_reader --dpi-change DPI
@@ -209,6 +211,7 @@ static BOOL CALLBACK PrintInside(HWND control, LPARAM client_bottom_right) {
 }
 
 static int ProbeEnded(void);
+static int DrawnDefault(void);
 static void PrintRect(const char* key, RECT r);
 
 static int Layout(void) {
@@ -264,6 +267,18 @@ static int Layout(void) {
 
 /* The probe has ended, in any language, when the progress bar is full and
    Probe again is enabled again. */
+/* The button drawn as the default, the one Enter presses; 0: none. A
+   window's style reads across processes. */
+static int DrawnDefault(void) {
+  static const int buttons[] = {IDC_FIND, IDC_AGAIN, IDC_COPY, IDC_SAVE, IDC_CLOSE};
+  int i;
+  for (i = 0; i < (int)(sizeof buttons / sizeof buttons[0]); ++i) {
+    LONG style = GetWindowLongA(GetDlgItem(window, buttons[i]), GWL_STYLE);
+    if ((style & 0x0F) == BS_DEFPUSHBUTTON) return buttons[i];
+  }
+  return 0;
+}
+
 /* The progress bar shows only while a probe runs: the template's is
    visible, so a window still being made has not ended a probe. */
 static int ProbeEnded(void) {
@@ -336,6 +351,7 @@ static int Watch(int seconds) {
   RECT place;
   char answer[2048], last_answer[2048] = "";
   HWND last_focus = (HWND)-1;
+  int last_default;
   long last_width = -1, last_height = -1;
   DWORD thread;
   int tries, i;
@@ -359,6 +375,8 @@ static int Watch(int seconds) {
                                                (WPARAM)-1, LVNI_FOCUSED));
   printf("selected_row %d\n", (int)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETNEXTITEM,
                                                 (WPARAM)-1, LVNI_SELECTED));
+  last_default = DrawnDefault();
+  printf("default %d\n", last_default);
   printf("ready\n");
   fflush(stdout);
   thread = GetWindowThreadProcessId(window, NULL);
@@ -367,6 +385,10 @@ static int Watch(int seconds) {
     if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != last_focus) {
       last_focus = gui.hwndFocus;
       printf("focus %d\n", gui.hwndFocus ? GetDlgCtrlID(gui.hwndFocus) : 0);
+    }
+    if (DrawnDefault() != last_default) {
+      last_default = DrawnDefault();
+      printf("default %d\n", last_default);
     }
     answer[0] = '\0';
     SendMessageA(GetDlgItem(window, IDC_ANSWER), WM_GETTEXT, sizeof answer, (LPARAM)answer);

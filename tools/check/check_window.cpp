@@ -37,6 +37,8 @@ constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED, newer than the he
 // Posted to itself, after the dialog manager's own work on a DPI change;
 // above the worker's messages.
 constexpr UINT kAfterDpiChangeMessage = WM_APP + 16;
+// Posted to itself at the start, after the dialog manager's own work.
+constexpr UINT kAfterInitMessage = WM_APP + 17;
 
 struct Window {
   HWND self = nullptr;
@@ -184,6 +186,15 @@ void FocusOn(HWND control) {
   SendMessageW(window.self, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
+// Enter presses the button drawn as the default, wherever the focus is.
+// Find is the default where Enter looks up, in the name box; in the list
+// and the port's text Enter does nothing, so no button is drawn as the
+// default there: the dialog's default becomes the control itself, which is
+// no button. A push button with the focus is the default on its own.
+void DefaultFor(int control) {
+  SendMessageW(window.self, DM_SETDEFID, control == IDC_NAME ? IDC_FIND : control, 0);
+}
+
 void EnableForProbe(bool probing) {
   const HWND disabled[] = {GetDlgItem(window.self, IDC_AGAIN), GetDlgItem(window.self, IDC_COPY),
                            GetDlgItem(window.self, IDC_SAVE), window.find};
@@ -202,6 +213,12 @@ void EnableForProbe(bool probing) {
     FocusOn(window.focus_before_probe);
   }
   if (!probing) window.focus_before_probe = nullptr;
+  // Enabling Find again draws it as the default once more: the rule of
+  // the control with the focus holds all the same.
+  const HWND focus = GetFocus();
+  if (!probing && (focus == window.ports || focus == window.detail || focus == nullptr)) {
+    DefaultFor(focus == window.detail ? IDC_DETAIL : IDC_PORTS);
+  }
 }
 
 void BeginProbe() {
@@ -512,6 +529,10 @@ void OnInitDialog(HWND hwnd) {
   ListView_SetItemState(window.ports, first_row, LVIS_FOCUSED | LVIS_SELECTED,
                         LVIS_FOCUSED | LVIS_SELECTED);
   ListView_EnsureVisible(window.ports, first_row, FALSE);
+  // Enter in the list does nothing: no button is drawn as the default
+  // while the focus is there. Posted: the dialog manager draws the
+  // template's default button once this message is over.
+  PostMessageW(hwnd, kAfterInitMessage, 0, 0);
 }
 
 // Per-Monitor v2 dialog scaling: the dialog manager resizes the dialog to
@@ -638,6 +659,10 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     case kAfterDpiChangeMessage:
       AfterDpiChange();
       return TRUE;
+    case kAfterInitMessage:
+      // The window opens with the focus in the list (WM_INITDIALOG's TRUE).
+      DefaultFor(IDC_PORTS);
+      return TRUE;
     case WM_TIMER:
       ShowClock();
       return TRUE;
@@ -663,9 +688,11 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         EndNotice();
         ShowSelectedPort();
       }
+      if (notice->idFrom == IDC_PORTS && notice->code == NM_SETFOCUS) DefaultFor(IDC_PORTS);
       return TRUE;
     }
     case WM_COMMAND:
+      if (HIWORD(wparam) == EN_SETFOCUS) DefaultFor(LOWORD(wparam));
       switch (LOWORD(wparam)) {
         case IDC_FIND: {
           // The dialog manager sends this for Enter anywhere; only Enter in
