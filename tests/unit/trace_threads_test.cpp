@@ -46,15 +46,16 @@ TEST(TraceThreadsTest, ACallOfAnotherThreadNeverReachesAProbesReceiver) {
     probing = false;
   });
   std::thread stop_thread([&] {
-    // The stop, again and again while the probe delivers: its own calls
-    // go to its own receiver, none.
-    while (probing) {
+    // The stop, again and again while the probe delivers, and at least
+    // once however soon the probe is done: its own calls go to its own
+    // receiver, none.
+    do {
       trace::SetReceiver(nullptr, nullptr);
       trace::Deliver(AnEvent());
       trace::SetReceiver(&Counted, &stopper);
       trace::Deliver(AnEvent());
       trace::SetReceiver(nullptr, nullptr);
-    }
+    } while (probing);
   });
   probe_thread.join();
   stop_thread.join();
