@@ -92,26 +92,10 @@ constexpr AfterOkWords kAfterOkWords[] = {
     {report::AfterOk::kText, IDS_AFTER_OK_TEXT, IDS_FIX_AFTER_OK_TEXT},
 };
 
-// A byte by its hex value, and its name where it has a common one.
-std::wstring ByteName(unsigned char byte) {
-  static const struct {
-    unsigned char byte;
-    const wchar_t* name;
-  } kNames[] = {{0x00, L"NUL"}, {0x11, L"XON"}, {0x13, L"XOFF"}, {0x1b, L"ESC"}};
-  wchar_t hex[8];
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  hex[0] = L'0', hex[1] = L'x', hex[2] = kDigits[byte >> 4], hex[3] = kDigits[byte & 15];
-  hex[4] = L'\0';
-  for (const auto& entry : kNames) {
-    if (entry.byte == byte) return std::wstring(hex) + L" (" + entry.name + L")";
-  }
-  return hex;
-}
-
 // What came after an OK, itself: the byte by its name, the text quoted.
 std::wstring AfterOkText(const report::PortReport& port) {
   return port.after_ok == report::AfterOk::kControlByte && !port.after_ok_text.empty()
-             ? ByteName(static_cast<unsigned char>(port.after_ok_text[0]))
+             ? Widen(report::ByteName(static_cast<unsigned char>(port.after_ok_text[0])))
              : Quoted(Shown(port.after_ok_text, kMostShown));
 }
 

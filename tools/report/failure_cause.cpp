@@ -230,19 +230,6 @@ bool TalksInLines(const Exchange& exchange) {
   return words;
 }
 
-// Where the last "OK" result line of the reply starts, letter for letter
-// as the library needs it: at the reply's start or after a line end, and
-// followed by a line end or nothing; npos when there is none.
-std::size_t LastOkLine(const std::string& reply) {
-  for (std::size_t at = reply.rfind("OK"); at != std::string::npos;
-       at = at == 0 ? std::string::npos : reply.rfind("OK", at - 1)) {
-    const bool starts = at == 0 || IsLineEnd(reply[at - 1]) || reply[at - 1] == '\0';
-    const bool ends = at + 2 == reply.size() || IsLineEnd(reply[at + 2]);
-    if (starts && ends) return at;
-  }
-  return std::string::npos;
-}
-
 // What came after the OK and the two characters the library takes with it.
 void DescribeAfterOk(const std::string& more, FailureFacts* facts) {
   const std::size_t start = more.find_first_not_of("\r\n");
@@ -378,6 +365,16 @@ constexpr Rule kRules[] = {
 };
 
 }  // namespace
+
+std::size_t LastOkLine(const std::string& reply) {
+  for (std::size_t at = reply.rfind("OK"); at != std::string::npos;
+       at = at == 0 ? std::string::npos : reply.rfind("OK", at - 1)) {
+    const bool starts = at == 0 || IsLineEnd(reply[at - 1]) || reply[at - 1] == '\0';
+    const bool ends = at + 2 == reply.size() || IsLineEnd(reply[at + 2]);
+    if (starts && ends) return at;
+  }
+  return std::string::npos;
+}
 
 FailureFacts FailureOf(const std::vector<Exchange>& exchanges) {
   FailureFacts details;

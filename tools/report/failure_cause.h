@@ -30,6 +30,11 @@ FailureFacts FailureOf(const std::vector<Exchange>& exchanges);
 // and the rule for status lines it does not list.
 bool IsUnsolicitedResult(const std::string& line);
 
+// Where the last "OK" result line of a reply starts, letter for letter as
+// the library needs it: at the reply's start or after a line end (or a zero
+// byte), and followed by a line end or nothing; npos when there is none.
+std::size_t LastOkLine(const std::string& reply);
+
 // The JSON and text name of a cause: "silent", "echo-only", ...; "" for none.
 const char* CauseName(FailureCause cause);
 

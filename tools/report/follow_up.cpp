@@ -6,6 +6,7 @@
 #include "platform/trace.h"
 #include "probe/scan.h"
 #include "probe/serial.h"
+#include "tools/report/failure_cause.h"
 
 namespace report {
 
@@ -36,15 +37,6 @@ PortReport Take(int number, const Step& step) {
   return recorder.Finish(std::string());
 }
 
-bool HoldsOkLine(const std::string& reply) {
-  for (std::size_t at = reply.find("OK"); at != std::string::npos; at = reply.find("OK", at + 1)) {
-    const bool starts = at == 0 || reply[at - 1] == '\r' || reply[at - 1] == '\n';
-    const bool ends = at + 2 == reply.size() || reply[at + 2] == '\r' || reply[at + 2] == '\n';
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void FollowUp(PortReport* port) {
@@ -67,9 +59,9 @@ void FollowUp(PortReport* port) {
   if (port->cause == FailureCause::kSilent && answer.got_bytes) {
     port->cause = FailureCause::kAnswersLate;
     port->late_ms = answer.bytes_ms;
-  } else if (port->cause == FailureCause::kEchoOnly && HoldsOkLine(answer.reply)) {
+  } else if (port->cause == FailureCause::kEchoOnly &&
+             LastOkLine(answer.reply) != std::string::npos) {
     port->cause = FailureCause::kOtherLineEnd;
-    port->line_end.assign(1, '\n');
   }
 }
 

@@ -91,9 +91,8 @@ struct PortReport {
   // in answer to a command.
   bool on_its_own = false;
   // kAnswersLate: when the answer to the tools' own AT came, from the
-  // command; kOtherLineEnd: the line end that worked, "\n".
+  // command.
   DWORD late_ms = 0;
-  std::string line_end;
   // A found device whose identity read stopped at an "OK" of its own text
   // ("OKIFAX ..."): the library took what came before for the whole answer.
   bool cut_at_ok = false;

@@ -48,23 +48,6 @@ const char* StopBitsName(BYTE stop_bits) {
   }
 }
 
-// A byte by its hex value, and by its name where it has a common one.
-std::string ByteName(unsigned char byte) {
-  std::string name = "0x" + Hex2(byte);
-  switch (byte) {
-    case 0x00:
-      return name + " (NUL)";
-    case 0x11:
-      return name + " (XON)";
-    case 0x13:
-      return name + " (XOFF)";
-    case 0x1b:
-      return name + " (ESC)";
-    default:
-      return name;
-  }
-}
-
 const char* YesNo(bool value) {
   return value ? "true" : "false";
 }
@@ -133,6 +116,22 @@ std::string Escaped(const std::string& bytes, bool json) {
 }
 
 }  // namespace
+
+std::string ByteName(unsigned char byte) {
+  std::string name = "0x" + Hex2(byte);
+  switch (byte) {
+    case 0x00:
+      return name + " (NUL)";
+    case 0x11:
+      return name + " (XON)";
+    case 0x13:
+      return name + " (XOFF)";
+    case 0x1b:
+      return name + " (ESC)";
+    default:
+      return name;
+  }
+}
 
 std::string Visible(const std::string& bytes) {
   return Escaped(bytes, false);

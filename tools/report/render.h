@@ -14,6 +14,10 @@ std::string Visible(const std::string& bytes);
 // control bytes and bytes above 0x7e as \u00HH escapes.
 std::string JsonString(const std::string& bytes);
 
+// A byte by its hex value, and by its name where it has a common one:
+// "0x11 (XON)".
+std::string ByteName(unsigned char byte);
+
 const char* StatusName(PortStatus status);
 
 // Text of a Windows error code, as the system words it.
