@@ -31,7 +31,9 @@
  *   check_reader --layout
  *
  * Waits for the probe to end, prints the window's client area ("client W
- * H"), the monitor's work area, whether each control lies inside the client
+ * H"), the monitor's work area ("work L T R B"), the window's rectangle
+ * ("window L T R B"), the rows the list shows whole ("list_rows N"), the
+ * warning's text, whether each control lies inside the client
  * area ("inside ID 1"), and whether the status line's whole text fits its
  * control, wrapped as it shows it ("status_fits 1 NEEDED HAS"), then closes
  * the window.
@@ -235,6 +237,15 @@ static int Layout(void) {
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
   PrintRect("work", monitor.rcWork);
+  {
+    RECT place;
+    GetWindowRect(window, &place);
+    PrintRect("window", place);
+  }
+  /* The rows the list shows whole; a message that carries no pointer. */
+  printf("list_rows %ld\n",
+         (long)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETCOUNTPERPAGE, 0, 0));
+  PrintText("warning", GetDlgItem(window, IDC_WARNING));
   corner.x = client.right;
   corner.y = client.bottom;
   EnumChildWindows(window, PrintInside, (LPARAM)&corner);

@@ -81,3 +81,19 @@ e2e_read_window_in() {
   wait "$check" || e2e_fail "tavrin-check in $language exited with $?"
   tr -d '\r' <"$E2E_WORK/$language.raw" >"$E2E_WORK/$language"
 }
+
+# e2e_set_message_font PERCENT: the message font, which Port Check's dialog
+# uses, at PERCENT of its usual 8 points, as a larger message font or
+# Windows' "Make text bigger" gives it, for programs started after it.
+e2e_set_message_font() {
+  local height=$(((11 * $1 + 50) / 100)) hex face
+  # A LOGFONTW: the height negative (a character height), weight 400,
+  # variable pitch, Swiss family, then the face name in UTF-16.
+  hex=$(printf '%08x' $(((1 << 32) - height)) | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/')
+  hex+=000000000000000000000000900100000000000000000022
+  face=$(printf 'MS Shell Dlg' | iconv -f ascii -t utf-16le | od -An -tx1 | tr -d ' \n')
+  hex+=$face
+  while [ ${#hex} -lt 184 ]; do hex+=00; done
+  wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v MessageFont /t REG_BINARY \
+    /d "$hex" /f >/dev/null 2>&1
+}

@@ -1,5 +1,7 @@
 #include "tools/check/check_layout.h"
 
+#include <initializer_list>
+
 #include "tools/check/layout_rules.h"
 #include "tools/check/resource.h"
 
@@ -70,54 +72,115 @@ void RecordLayout(HWND dialog, int dpi) {
   }
 }
 
-void ApplyLayout(HWND dialog, int dpi, int warning_height) {
-  RECT client;
-  GetClientRect(dialog, &client);
-  const int grown_x = client.right - Scaled(recorded.client.cx, dpi);
-  const int grown_y = client.bottom - Scaled(recorded.client.cy, dpi);
-  // The warning, the list and the port's text share the height between
-  // the header and the controls below (layout_rules.h).
-  MiddlePlaces places;
+namespace {
+
+ColumnPlaces PlacesAt(int dpi) {
+  ColumnPlaces places;
+  places.header_top = Scaled(PlaceOf(IDC_HEADER).top, dpi);
+  places.header_bottom = Scaled(PlaceOf(IDC_HEADER).bottom, dpi);
   places.warning_top = Scaled(PlaceOf(IDC_WARNING).top, dpi);
   places.warning_bottom = Scaled(PlaceOf(IDC_WARNING).bottom, dpi);
   places.list_top = Scaled(PlaceOf(IDC_PORTS).top, dpi);
   places.list_bottom = Scaled(PlaceOf(IDC_PORTS).bottom, dpi);
   places.detail_top = Scaled(PlaceOf(IDC_DETAIL).top, dpi);
   places.detail_bottom = Scaled(PlaceOf(IDC_DETAIL).bottom, dpi);
+  places.answer_top = Scaled(PlaceOf(IDC_ANSWER).top, dpi);
+  places.answer_bottom = Scaled(PlaceOf(IDC_ANSWER).bottom, dpi);
   places.client_height = Scaled(recorded.client.cy, dpi);
-  const MiddleLayout middle = LayOutMiddle(places, client.bottom, warning_height);
-  HDWP moves = BeginDeferWindowPos(kAnchorCount);
+  return places;
+}
+
+bool IsNameRow(int id) {
+  return id == IDC_NAME_LABEL || id == IDC_NAME || id == IDC_FIND;
+}
+
+// The command buttons keep their size and gaps while they fit; on a
+// window narrower than that they share its width alike.
+void ShareButtonRow(RECT* places, int dpi, int client_width) {
+  int again = 0, copy = 0, save = 0, close = 0;
+  for (int i = 0; i < kAnchorCount; ++i) {
+    if (kAnchors[i].id == IDC_AGAIN) again = i;
+    if (kAnchors[i].id == IDC_COPY) copy = i;
+    if (kAnchors[i].id == IDC_SAVE) save = i;
+    if (kAnchors[i].id == IDC_CLOSE) close = i;
+  }
+  const int gap = Scaled(recorded.places[copy].left - recorded.places[again].right, dpi);
+  if (places[save].right + gap <= places[close].left) return;
+  const int margin = places[again].left;
+  const int width = (client_width - 2 * margin - 3 * gap) / 4;
+  int left = margin;
+  for (int i : {again, copy, save, close}) {
+    places[i].left = left;
+    places[i].right = left + (width > 0 ? width : 0);
+    left = places[i].right + gap;
+  }
+}
+
+}  // namespace
+
+void ApplyLayout(HWND dialog, int dpi, const ColumnNeeds& needs) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  const int grown_x = client.right - Scaled(recorded.client.cx, dpi);
+  const int grown_y = client.bottom - Scaled(recorded.client.cy, dpi);
+  const ColumnLayout column = LayOutColumn(PlacesAt(dpi), needs, client.bottom);
+  RECT places[kAnchorCount];
   for (int i = 0; i < kAnchorCount; ++i) {
     const Anchor& anchor = kAnchors[i];
-    HWND control = GetDlgItem(dialog, anchor.id);
-    if (control == nullptr) continue;
     const RECT& at = recorded.places[i];
-    int left = Scaled(at.left, dpi) + grown_x * anchor.left / 100;
-    int top = Scaled(at.top, dpi) + grown_y * anchor.top / 100;
-    int right = Scaled(at.right, dpi) + grown_x * anchor.right / 100;
-    int bottom = Scaled(at.bottom, dpi) + grown_y * anchor.bottom / 100;
-    if (anchor.id == IDC_PORTS) top = middle.list_top, bottom = middle.list_bottom;
-    if (anchor.id == IDC_DETAIL) top = middle.detail_top, bottom = middle.detail_bottom;
-    if (anchor.id == IDC_WARNING) {
-      bottom = top + middle.warning_height;
-      ShowWindow(control, middle.warning_height > 0 ? SW_SHOWNA : SW_HIDE);
+    RECT& place = places[i];
+    place.left = Scaled(at.left, dpi) + grown_x * anchor.left / 100;
+    place.top = Scaled(at.top, dpi) + grown_y * anchor.top / 100;
+    place.right = Scaled(at.right, dpi) + grown_x * anchor.right / 100;
+    place.bottom = Scaled(at.bottom, dpi) + grown_y * anchor.bottom / 100;
+    switch (anchor.id) {
+      case IDC_HEADER:
+        place.bottom = place.top + column.header_height;
+        break;
+      case IDC_WARNING:
+        place.top = column.warning_top;
+        place.bottom = column.warning_top + column.warning_height;
+        break;
+      case IDC_PORTS:
+        place.top = column.list_top, place.bottom = column.list_bottom;
+        break;
+      case IDC_DETAIL:
+        place.top = column.detail_top, place.bottom = column.detail_bottom;
+        break;
+      case IDC_ANSWER:
+        place.top = column.answer_top, place.bottom = column.answer_bottom;
+        break;
+      default:
+        if (IsNameRow(anchor.id)) {
+          place.top = Scaled(at.top, dpi) + column.name_row_moved;
+          place.bottom = Scaled(at.bottom, dpi) + column.name_row_moved;
+        }
     }
+  }
+  ShareButtonRow(places, dpi, client.right);
+  HDWP moves = BeginDeferWindowPos(kAnchorCount);
+  for (int i = 0; i < kAnchorCount; ++i) {
+    HWND control = GetDlgItem(dialog, kAnchors[i].id);
+    if (control == nullptr) continue;
+    const RECT& place = places[i];
+    if (kAnchors[i].id == IDC_WARNING)
+      ShowWindow(control, column.warning_height > 0 ? SW_SHOWNA : SW_HIDE);
     if (moves != nullptr) {
-      moves = DeferWindowPos(moves, control, nullptr, left, top, right - left, bottom - top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
+      moves =
+          DeferWindowPos(moves, control, nullptr, place.left, place.top, place.right - place.left,
+                         place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
-      MoveWindow(control, left, top, right - left, bottom - top, TRUE);
+      MoveWindow(control, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 TRUE);
     }
   }
   if (moves != nullptr) EndDeferWindowPos(moves);
   InvalidateRect(dialog, nullptr, TRUE);
 }
 
-SIZE SmallestWindow(int dpi) {
-  // What the list and the port's text give up before the warning does, and
-  // an eighth of the width: the four buttons still fit in a row.
-  const RECT ports = PlaceOf(IDC_PORTS);
-  const RECT detail = PlaceOf(IDC_DETAIL);
-  const int shrink_y = MiddleGivesUp(ports.bottom - ports.top, detail.bottom - detail.top);
-  return {Scaled(recorded.window.cx * 7 / 8, dpi), Scaled(recorded.window.cy - shrink_y, dpi)};
+SIZE SmallestWindow(int dpi, const ColumnNeeds& needs) {
+  // The column's least height without a warning, and an eighth less than
+  // the template's width: the four buttons still fit in a row.
+  const int frame_y = Scaled(recorded.window.cy - recorded.client.cy, dpi);
+  return {Scaled(recorded.window.cx * 7 / 8, dpi), SmallestColumn(PlacesAt(dpi), needs) + frame_y};
 }

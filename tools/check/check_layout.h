@@ -6,12 +6,14 @@
 
 #include <windows.h>
 
+#include "tools/check/layout_rules.h"
+
 // Takes the controls' places as the dialog manager laid them out, at
 // dpi. Call once the dialog exists.
 void RecordLayout(HWND dialog, int dpi);
-// Places every control for the dialog's client size now. The warning
-// above the list gets warning_height pixels, and the list starts below it;
-// with 0 the warning is hidden and its place given to the list.
-void ApplyLayout(HWND dialog, int dpi, int warning_height);
+// Places every control for the dialog's client size now, with what the
+// column's pieces need (layout_rules.h); a warning of needs.warning 0 is
+// hidden and its place given to the list.
+void ApplyLayout(HWND dialog, int dpi, const ColumnNeeds& needs);
 // The smallest window size that keeps every control usable, at dpi.
-SIZE SmallestWindow(int dpi);
+SIZE SmallestWindow(int dpi, const ColumnNeeds& needs);

@@ -114,12 +114,41 @@ int WarningHeight() {
 
 void FitDoneLine();
 
+// What the column's pieces need, in the window's fonts as they are now.
+ColumnNeeds Needs(int warning) {
+  ColumnNeeds needs;
+  needs.warning = warning;
+  HDC dc = GetDC(window.self);
+  HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window.self, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(window.self, dc);
+  needs.line = metrics.tmHeight;
+  RECT outer, inner, row = {}, header = {};
+  GetWindowRect(window.ports, &outer);
+  GetClientRect(window.ports, &inner);
+  GetWindowRect(ListView_GetHeader(window.ports), &header);
+  ListView_GetItemRect(window.ports, 0, &row, LVIR_BOUNDS);
+  needs.list_chrome = (outer.bottom - outer.top) - inner.bottom + (header.bottom - header.top);
+  needs.list_row = row.bottom - row.top;
+  // The port's text shows its lines in its formatting rectangle; the rest
+  // of its height is borders and margins.
+  RECT lines = {};
+  GetWindowRect(window.detail, &outer);
+  SendMessageW(window.detail, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&lines));
+  needs.detail_chrome = (outer.bottom - outer.top) - (lines.bottom - lines.top);
+  if (needs.detail_chrome < 0) needs.detail_chrome = 0;
+  return needs;
+}
+
 void Relayout() {
   // Twice when there is a warning: its height depends on the width the
   // first pass gives it.
-  ApplyLayout(window.self, window.dpi, 0);
+  ApplyLayout(window.self, window.dpi, Needs(0));
   if (GetWindowTextLengthW(window.warning) > 0)
-    ApplyLayout(window.self, window.dpi, WarningHeight());
+    ApplyLayout(window.self, window.dpi, Needs(WarningHeight()));
   SizePortColumns(window.ports, window.dpi);
   // The end line, where it is shown rather than a notice, fits the new
   // width anew.
@@ -649,7 +678,15 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       // Sent before the dialog's first message too, when nothing is laid
       // out yet: the system's limits serve then.
       if (window.self == nullptr) return FALSE;
-      const SIZE smallest = SmallestWindow(window.dpi);
+      // Never larger than the work area, whatever the fonts: a window that
+      // could not be made to fit would hide its buttons.
+      SIZE smallest = SmallestWindow(window.dpi, Needs(0));
+      MONITORINFO monitor = {};
+      monitor.cbSize = sizeof monitor;
+      if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        smallest.cx = std::min<LONG>(smallest.cx, monitor.rcWork.right - monitor.rcWork.left);
+        smallest.cy = std::min<LONG>(smallest.cy, monitor.rcWork.bottom - monitor.rcWork.top);
+      }
       reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {smallest.cx, smallest.cy};
       return TRUE;
     }

@@ -11,7 +11,7 @@
 #define IDD_PORT_CHECK 1
 /* The dialog's size in dialog units, which the layout starts from. */
 #define PORT_CHECK_WIDTH_DLU 380
-#define PORT_CHECK_HEIGHT_DLU 375
+#define PORT_CHECK_HEIGHT_DLU 377
 
 /* The controls. Find is the dialog's IDOK and Close its IDCANCEL. */
 #define IDC_HEADER 100
