@@ -127,7 +127,7 @@ add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_a
   tools/check/layout_rules.cpp
   tools/check/check_words.cpp tools/check/device_text.cpp
   tools/check/check_output.cpp tools/check/report_file.cpp tools/check/port_change.cpp
-  tools/check/dialog_font.cpp
+  tools/check/dialog_font.cpp tools/check/accessible_name.cpp
   tools/check/check_worker.cpp
   tools/check/tavrin-check.rc
   ${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc ${TAVRIN_CHECK_ICON})
@@ -140,7 +140,8 @@ target_include_directories(tavrin-check PRIVATE ${CMAKE_CURRENT_BINARY_DIR}
 target_compile_definitions(tavrin-check PRIVATE UNICODE _UNICODE)
 target_compile_options(tavrin-check PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(tavrin-check PRIVATE -municode -static-libgcc -static-libstdc++ -s)
-target_link_libraries(tavrin-check PRIVATE tavrin_report comctl32 comdlg32 gdi32 shell32)
+target_link_libraries(tavrin-check PRIVATE tavrin_report comctl32 comdlg32 gdi32 shell32 oleacc
+  oleaut32 uuid)
 
 install(TARGETS Tavrin tavrin-find tavrin-probe tavrin-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAVRIN_INCLUDE_DIR}/tavrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -182,7 +183,7 @@ add_executable(check_reader tests/e2e/check_reader.c)
 target_include_directories(check_reader PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(check_reader PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(check_reader PRIVATE -static-libgcc -s)
-target_link_libraries(check_reader PRIVATE comctl32)
+target_link_libraries(check_reader PRIVATE comctl32 oleacc ole32 oleaut32 uuid)
 add_executable(lock_tool tests/e2e/lock_tool.c)
 target_compile_options(lock_tool PRIVATE ${TAVRIN_WARNINGS})
 target_link_options(lock_tool PRIVATE -static-libgcc -s)

@@ -58,6 +58,12 @@
  * own; prints "suggested L T R B", then "window L T R B" and "list WIDTH
  * HEIGHT" once the window has followed.
  *
+ *   check_reader --names
+ *
+ * Waits for the probe to end and prints each control's accessible name as
+ * a screen reader reads it, through oleacc from this process
+ * ("name ID TEXT", "name ID -" for none), COM1's row selected.
+ *
  *   check_reader --device-change arrival|removal PORT [during|list]
  *
  * Waits for the probe to end, tells the window, as Windows does, that the
@@ -72,8 +78,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
-/* After windows.h, which it needs. */
+/* After windows.h, which they need. */
 #include <commctrl.h>
+#include <oleacc.h>
 
 /* The window's control identifiers, as the tool itself has them. */
 #include "tools/check/resource.h"
@@ -518,6 +525,44 @@ static int DeviceChange(const char* change, const char* port, const char* when) 
   return 0;
 }
 
+static BOOL CALLBACK PrintName(HWND control, LPARAM unused) {
+  IAccessible* accessible = NULL;
+  VARIANT self;
+  BSTR name = NULL;
+  (void)unused;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  if (SUCCEEDED(AccessibleObjectFromWindow(control, (DWORD)OBJID_CLIENT, &IID_IAccessible,
+                                           (void**)&accessible)) &&
+      accessible->lpVtbl->get_accName(accessible, self, &name) == S_OK && name != NULL) {
+    char text[1024];
+    WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, NULL, NULL);
+    printf("name %d %s\n", GetDlgCtrlID(control), text);
+  } else {
+    printf("name %d -\n", GetDlgCtrlID(control));
+  }
+  if (name != NULL) SysFreeString(name);
+  if (accessible != NULL) accessible->lpVtbl->Release(accessible);
+  return TRUE;
+}
+
+static int Names(void) {
+  int tries;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  CoInitialize(NULL);
+  EnumChildWindows(window, PrintName, 0);
+  fflush(stdout);
+  CoUninitialize();
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   HWND ports, status;
   HANDLE process;
@@ -527,6 +572,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--end-session-during") == 0) return CloseDuring(argv[2], 1);
   if (argc == 3 && strcmp(argv[1], "--end-session-of") == 0) return EndSessionOf(argv[2]);
   if (argc == 2 && strcmp(argv[1], "--layout") == 0) return Layout();
+  if (argc == 2 && strcmp(argv[1], "--names") == 0) return Names();
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "--device-change") == 0) {

@@ -10,6 +10,7 @@
 
 #include "probe/scan.h"
 #include "tavrin_build.h"
+#include "tools/check/accessible_name.h"
 #include "tools/check/check_layout.h"
 #include "tools/check/check_output.h"
 #include "tools/check/check_ports.h"
@@ -182,6 +183,23 @@ LRESULT CALLBACK PortTextProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
     return code;
   }
   return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+// A screen reader would name the list and the port's text after the
+// nearest label before them, the warning: they are named after what they
+// show.
+std::wstring PortsName(HWND) {
+  return Format(IDS_PORTS_NAME, {Number(kFirstPort), Number(kLastPort)});
+}
+
+std::wstring DetailName(HWND) {
+  const int row = ListView_GetNextItem(window.ports, -1, LVNI_SELECTED);
+  return row >= 0 ? Format(IDS_DETAIL_NAME, {Number(kFirstPort + row)})
+                  : Text(IDS_DETAIL_NAME_NONE);
+}
+
+std::wstring ProgressName(HWND) {
+  return Text(IDS_PROGRESS_NAME);
 }
 
 unsigned SecondsSinceStart() {
@@ -543,6 +561,9 @@ void OnInitDialog(HWND hwnd) {
                                                    IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                    GetSystemMetrics(SM_CYSMICON), 0)));
   SetWindowSubclass(window.detail, PortTextProcedure, 1, 0);
+  GiveAccessibleName(window.ports, PortsName);
+  GiveAccessibleName(window.detail, DetailName);
+  GiveAccessibleName(window.progress, ProgressName);
   SetTexts();
   SetUpPortList(window.ports, window.dpi);
   ApplyDpiResources();
