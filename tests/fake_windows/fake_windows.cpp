@@ -121,6 +121,7 @@ struct World {
   int ports_open = 0;
   int max_ports_open = 0;
   std::vector<std::string> dos_devices;
+  bool german_user = false, english_messages = true;
   std::deque<Mutex> mutexes;  // deques keep addresses stable as they grow
   std::deque<MutexHandle> mutex_handles;
   std::vector<std::string> failing_namespaces;
@@ -517,6 +518,8 @@ void Reset() {
   world.ports_open = 0;
   world.max_ports_open = 0;
   world.dos_devices.clear();
+  world.german_user = false;
+  world.english_messages = true;
   world.mutexes.clear();
   world.mutex_handles.clear();
   world.failing_namespaces.clear();
@@ -758,6 +761,12 @@ void FailSettingsCall(int port, SettingsCall call) {
 void FailSettingsCallOnce(int port, SettingsCall call, int nth) {
   Guard g(world.lock);
   world.ports[port - 1].fail_settings_nth[static_cast<int>(call)] = nth;
+}
+
+void SetGermanWindows(bool english_messages_too) {
+  Guard g(world.lock);
+  world.german_user = true;
+  world.english_messages = english_messages_too;
 }
 
 void SetDosDevices(std::vector<std::string> names) {
@@ -1737,9 +1746,22 @@ DWORD WINAPI QueryDosDeviceA(LPCSTR device, LPSTR target, DWORD size) {
   return static_cast<DWORD>(names.size());
 }
 
-DWORD WINAPI FormatMessageA(DWORD /*flags*/, LPCVOID /*source*/, DWORD message, DWORD /*language*/,
+// System messages as a Windows of the user's language has them: language
+// 0 is the user's, US English is there unless that Windows lacks it.
+DWORD WINAPI FormatMessageA(DWORD /*flags*/, LPCVOID /*source*/, DWORD message, DWORD language,
                             LPSTR buffer, DWORD size, va_list* /*arguments*/) {
-  const std::string text = "system message " + std::to_string(message) + "\r\n";
+  constexpr DWORD kEnglishUs = 0x0409, kResourceLanguageNotFound = 1815;
+  bool german = false;
+  {
+    Guard g(world.lock);
+    german = language == 0 ? world.german_user : false;
+    if (language == kEnglishUs && !world.english_messages) {
+      last_error = kResourceLanguageNotFound;
+      return 0;
+    }
+  }
+  const std::string text =
+      (german ? "Systemmeldung " : "system message ") + std::to_string(message) + "\r\n";
   if (size == 0) return 0;
   const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), length);

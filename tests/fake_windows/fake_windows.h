@@ -219,6 +219,9 @@ void FailProcessSnapshot(DWORD error, int times = -1);
 // The names QueryDosDeviceA lists (the ports above are opened by name
 // whatever this says).
 void SetDosDevices(std::vector<std::string> names);
+// A German user's Windows: system messages in the user's language are
+// German, and FormatMessage in US English fails unless english_messages_too.
+void SetGermanWindows(bool english_messages_too);
 
 std::uint64_t NowMs();
 // Moves the virtual clock on, as time passing between two calls would.

@@ -309,6 +309,27 @@ TEST_F(ProbeToolTest, EachPortOutcomeAsJson) {
   }
 }
 
+// The report is read by support in English: the system's words for an
+// error are the US English ones where Windows has them, the user's own
+// where it does not.
+TEST_F(ProbeToolTest, SystemErrorTextsAreEnglishWhereWindowsHasThem) {
+  const struct {
+    bool english_messages;
+    const char* text;
+  } windows[] = {{true, "system message 5"}, {false, "Systemmeldung 5"}};
+  for (const auto& german : windows) {
+    SetUp();
+    fake::SetGermanWindows(german.english_messages);
+    fake::SetBusy(4);
+    const Outcome json = Probe({"--json", "--port", "4"});
+    EXPECT_NE(json.out.find(std::string("\"error_text\": \"") + german.text + "\""),
+              std::string::npos)
+        << json.out;
+    const Outcome text = Probe({"--port", "4"});
+    EXPECT_NE(text.out.find(german.text), std::string::npos) << text.out;
+  }
+}
+
 TEST_F(ProbeToolTest, ReportsWhatTheReadsStoredOfAnOverlongReply) {
   fake::Device device = fake::Modem("X");
   device.replies["AT\r"] = {std::string(1500, 'L') + "OK\r\n"};

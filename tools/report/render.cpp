@@ -1,6 +1,7 @@
 #include "tools/report/render.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "lookup/search.h"
 #include "probe/device_list.h"
@@ -163,10 +164,16 @@ const char* StatusName(PortStatus status) {
 }
 
 std::string ErrorText(DWORD code) {
+  // In US English where Windows has it, so that support reads one
+  // language; else in the user's, which is better than a bare number.
+  constexpr DWORD kEnglishUs = 0x0409;  // MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)
   char text[256] = {};
-  const DWORD length =
-      os::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                         0, text, sizeof text, nullptr);
+  DWORD length = 0;
+  for (DWORD language : {kEnglishUs, DWORD{0}}) {
+    length = os::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, language, text, sizeof text, nullptr);
+    if (length > 0) break;
+  }
   std::string words(text, length);
   while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ')) {
     words.pop_back();
