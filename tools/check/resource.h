@@ -184,9 +184,9 @@
 #define IDS_SAVE_NAME_TOO_LONG 1083
 
 /* Names for screen readers. */
-#define IDS_PORTS_NAME 1090
-#define IDS_DETAIL_NAME 1091
-#define IDS_DETAIL_NAME_NONE 1092
-#define IDS_PROGRESS_NAME 1093
+#define IDS_PORTS_NAME 1180
+#define IDS_DETAIL_NAME 1181
+#define IDS_DETAIL_NAME_NONE 1182
+#define IDS_PROGRESS_NAME 1183
 
 #endif
