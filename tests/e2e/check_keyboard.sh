@@ -198,6 +198,29 @@ key_to Tab 110
 xdotool key --window 0 Escape
 wait "$reader" || e2e_fail "check_reader exited with $?"
 e2e_expect_gone "$check" tavrin-check "Esc after a probe"
+
+# Probe again by a click: the button takes the focus, gives it to the list
+# while it is disabled, and has it back once the probe is done.
+(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) >/dev/null 2>&1 &
+check=$!
+watch=$E2E_WORK/click
+(cd "$E2E_WORK/bin" && wine check_reader.exe --watch 60) >"$watch.raw" 2>/dev/null &
+reader=$!
+e2e_wait_for "the window ready for a click" grep -q '^ready' "$watch.raw"
+id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
+xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+read -r _ _ x y < <(tr -d '\r' <"$watch.raw" | grep '^middle 109 ')
+before=$(focus_count)
+xdotool mousemove --sync "$x" "$y"
+xdotool click 1
+e2e_wait_for "the focus back on Probe again after a clicked probe" back_after_probe
+key_to Tab 110
+xdotool key --window 0 Escape
+wait "$reader" || e2e_fail "check_reader exited with $?"
+e2e_expect_gone "$check" tavrin-check "Esc after a clicked probe"
+focus=$(tr -d '\r' <"$watch.raw" | awk '$1 == "focus" && $2 != 104 { printf "%s ", $2 }')
+[[ "$focus" == *"109 101 "*"109 110 " ]] ||
+  e2e_fail "after the click the focus went [$focus], expected [... 109 101 ... 109 110]"
 wait "$check" 2>/dev/null || true
 e2e_stop_sim
 e2e_expect_settings

@@ -45,7 +45,8 @@
  * it ("fits ID 1"), and for each row whether its Status text fits its
  * column ("column_fits ROW 1"), the list's focused and selected rows
  * ("focused_row N", "selected_row N"), the button drawn as the default
- * ("default ID", 0 for none), then "ready"; then for up to SECONDS prints each change
+ * ("default ID", 0 for none), each button's middle on the screen
+ * ("middle ID X Y"), then "ready"; then for up to SECONDS prints each change
  * of the control with the keyboard focus ("focus ID"), of the default
  * button ("default ID"), of the lookup's answer ("answer TEXT") and of the
  * list's size ("list WIDTH HEIGHT"),
@@ -384,7 +385,14 @@ static int Watch(int seconds) {
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
   PrintRect("work", monitor.rcWork);
-  for (i = 0; i < (int)(sizeof buttons / sizeof buttons[0]); ++i) PrintFits(buttons[i], 4);
+  for (i = 0; i < (int)(sizeof buttons / sizeof buttons[0]); ++i) {
+    RECT button;
+    PrintFits(buttons[i], 4);
+    /* Its middle on the screen, for a click. */
+    GetWindowRect(GetDlgItem(window, buttons[i]), &button);
+    printf("middle %d %ld %ld\n", buttons[i], (button.left + button.right) / 2,
+           (button.top + button.bottom) / 2);
+  }
   PrintFits(IDC_NAME_LABEL, 0);
   PrintColumnFits();
   /* The rows that show the focus and the selection: LVM_GETNEXTITEM takes
