@@ -73,6 +73,7 @@ e2e_expect_settings
 # Another port above COM9: its warning shows above the list once every
 # port has been probed.
 e2e_begin check_layout_warning "2=modem:$identity" "10=modem:BEYOND 56K"
+trap 'e2e_end; e2e_stop_display' EXIT
 for case in 1366x708:144:100:6 1024x708:144:100:6; do
   IFS=: read -r screen dpi percent rows <<<"$case"
   check_at "$screen" "$dpi" "$percent" "$rows" "-warning"

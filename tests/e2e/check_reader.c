@@ -59,6 +59,14 @@
  * own; prints "suggested L T R B", then "window L T R B" and "list WIDTH
  * HEIGHT" once the window has followed.
  *
+ *   check_reader --colours ROW
+ *
+ * Waits for the probe to end, selects ROW with the list focused, prints the
+ * row's and its status icon's rectangles on the screen ("row L T R B",
+ * "icon L T R B") and "ready 1"; once a file colours-next exists in the
+ * current folder, moves the focus to the name box and prints "ready 2";
+ * once colours-done exists, closes the window.
+ *
  *   check_reader --names
  *
  * Waits for the probe to end and prints each control's accessible name as
@@ -533,6 +541,73 @@ static int DeviceChange(const char* change, const char* port, const char* when) 
   return 0;
 }
 
+/* A row's rectangle on the screen: LVM_GETITEMRECT takes its RECT in the
+   window's process, its left saying which part. */
+static void PrintRowPart(HANDLE process, char* remote, HWND ports, int row, int part,
+                         const char* key) {
+  RECT place;
+  SIZE_T moved = 0;
+  memset(&place, 0, sizeof place);
+  place.left = part;
+  WriteProcessMemory(process, remote, &place, sizeof place, &moved);
+  SendMessageA(ports, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)remote);
+  ReadProcessMemory(process, remote, &place, sizeof place, &moved);
+  MapWindowPoints(ports, NULL, (POINT*)&place, 2);
+  PrintRect(key, place);
+}
+
+/* Waits until the file NAME exists in the current folder. */
+static void WaitForFile(const char* name) {
+  int tries;
+  for (tries = 0; tries < 3000 && GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES; ++tries)
+    Sleep(20);
+}
+
+static HWND FocusOf(void) {
+  GUITHREADINFO gui;
+  memset(&gui, 0, sizeof gui);
+  gui.cbSize = sizeof gui;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &gui);
+  return gui.hwndFocus;
+}
+
+static int Colours(int row) {
+  HWND ports, name;
+  HANDLE process;
+  char* remote;
+  int tries;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 1;
+  }
+  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  ports = GetDlgItem(window, IDC_PORTS);
+  name = GetDlgItem(window, IDC_NAME);
+  remote = RemoteMemory(&process);
+  if (remote == NULL) return 1;
+  Select(process, remote, ports, row);
+  for (tries = 0; tries < 500 && FocusOf() != ports; ++tries) Sleep(20);
+  PrintRowPart(process, remote, ports, row, LVIR_BOUNDS, "row");
+  PrintRowPart(process, remote, ports, row, LVIR_ICON, "icon");
+  printf("ready 1\n");
+  fflush(stdout);
+  WaitForFile("colours-next");
+  /* The focus to the name box, as Tab would take it: the row stays
+     selected in a list without the focus. */
+  PostMessageA(window, WM_NEXTDLGCTL, (WPARAM)name, TRUE);
+  for (tries = 0; tries < 500 && FocusOf() != name; ++tries) Sleep(20);
+  RedrawWindow(ports, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+  printf("focus_moved %d\n", FocusOf() == name);
+  printf("ready 2\n");
+  fflush(stdout);
+  WaitForFile("colours-done");
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 static BOOL CALLBACK PrintName(HWND control, LPARAM unused) {
   IAccessible* accessible = NULL;
   VARIANT self;
@@ -581,6 +656,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--end-session-of") == 0) return EndSessionOf(argv[2]);
   if (argc == 2 && strcmp(argv[1], "--layout") == 0) return Layout();
   if (argc == 2 && strcmp(argv[1], "--names") == 0) return Names();
+  if (argc == 3 && strcmp(argv[1], "--colours") == 0) return Colours(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--watch") == 0) return Watch(atoi(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--dpi-change") == 0) return DpiChange(atoi(argv[2]));
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "--device-change") == 0) {
