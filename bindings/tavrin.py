@@ -30,16 +30,21 @@ def _bits() -> int:
     return struct.calcsize("P") * 8
 
 
-def _pe_bits(path: str) -> Optional[int]:
-    """32 or 64 for a PE file of x86 or x64, None for anything else."""
-    with open(path, "rb") as file:
-        header = file.read(4096)
+def _pe_machine(header: bytes) -> Optional[int]:
+    """The machine type of a PE file's headers, None if they are not a PE's."""
     if header[:2] != b"MZ" or len(header) < 64:
         return None
     offset = struct.unpack_from("<I", header, 0x3C)[0]
     if offset + 6 > len(header) or header[offset:offset + 4] != b"PE\0\0":
         return None
-    return _MACHINES.get(struct.unpack_from("<H", header, offset + 4)[0])
+    return struct.unpack_from("<H", header, offset + 4)[0]
+
+
+def _pe_bits(path: str) -> Optional[int]:
+    """32 or 64 for a PE file of x86 or x64, None for anything else."""
+    with open(path, "rb") as file:
+        machine = _pe_machine(file.read(4096))
+    return None if machine is None else _MACHINES.get(machine)
 
 
 def _candidates(folder: str, bits: int) -> List[str]:

@@ -82,10 +82,10 @@ if(NOT TAVRIN_FUZZ AND NOT TAVRIN_E2E)
   add_test(NAME binding_python
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/bindings/test_tavrin_py.py)
   add_test(NAME package_python
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packages/check_wheels_host.sh ${PROJECT_SOURCE_DIR}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packages/check_packages_host.sh wheels ${PROJECT_SOURCE_DIR}
       ${CMAKE_CURRENT_BINARY_DIR}/package-python)
   add_test(NAME package_nuget
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packages/check_nupkg_host.sh ${PROJECT_SOURCE_DIR}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packages/check_packages_host.sh nupkg ${PROJECT_SOURCE_DIR}
       ${CMAKE_CURRENT_BINARY_DIR}/package-nuget)
   add_test(NAME binding_csharp COMMAND bash ${PROJECT_SOURCE_DIR}/tests/bindings/check_csharp.sh
     ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/binding-csharp)

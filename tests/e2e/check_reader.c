@@ -229,6 +229,7 @@ static BOOL CALLBACK PrintInside(HWND control, LPARAM client_bottom_right) {
 }
 
 static int ProbeEnded(void);
+static int WindowAfterProbe(void);
 static int DrawnDefault(void);
 static void PrintRect(const char* key, RECT r);
 
@@ -240,13 +241,7 @@ static int Layout(void) {
   wchar_t text[1024];
   HDC dc;
   HGDIOBJ old;
-  int tries;
-  window = WaitForWindow();
-  if (window == NULL) {
-    printf("no_window\n");
-    return 1;
-  }
-  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  if (!WindowAfterProbe()) return 1;
   Sleep(500);
   GetClientRect(window, &client);
   printf("client %ld %ld\n", client.right, client.bottom);
@@ -312,6 +307,19 @@ static int ProbeEnded(void) {
   HWND progress = GetDlgItem(window, IDC_PROGRESS);
   if (progress == NULL || !IsWindowEnabled(GetDlgItem(window, IDC_AGAIN))) return 0;
   return !IsWindowVisible(progress) && IsWindowVisible(window);
+}
+
+/* The window, once its probe has ended (up to two minutes); "no_window"
+   without one. */
+static int WindowAfterProbe(void) {
+  int tries;
+  window = WaitForWindow();
+  if (window == NULL) {
+    printf("no_window\n");
+    return 0;
+  }
+  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  return 1;
 }
 
 static void PrintRect(const char* key, RECT r) {
@@ -382,12 +390,7 @@ static int Watch(int seconds) {
   long last_width = -1, last_height = -1;
   DWORD thread;
   int tries, i;
-  window = WaitForWindow();
-  if (window == NULL) {
-    printf("no_window\n");
-    return 1;
-  }
-  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  if (!WindowAfterProbe()) return 1;
   GetWindowRect(window, &place);
   PrintRect("window", place);
   monitor.cbSize = sizeof monitor;
@@ -576,12 +579,7 @@ static int Colours(int row) {
   HANDLE process;
   char* remote;
   int tries;
-  window = WaitForWindow();
-  if (window == NULL) {
-    printf("no_window\n");
-    return 1;
-  }
-  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  if (!WindowAfterProbe()) return 1;
   ports = GetDlgItem(window, IDC_PORTS);
   name = GetDlgItem(window, IDC_NAME);
   remote = RemoteMemory(&process);
@@ -631,13 +629,7 @@ static BOOL CALLBACK PrintName(HWND control, LPARAM unused) {
 }
 
 static int Names(void) {
-  int tries;
-  window = WaitForWindow();
-  if (window == NULL) {
-    printf("no_window\n");
-    return 1;
-  }
-  for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
+  if (!WindowAfterProbe()) return 1;
   CoInitialize(NULL);
   EnumChildWindows(window, PrintName, 0);
   fflush(stdout);

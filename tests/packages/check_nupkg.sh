@@ -34,10 +34,9 @@ expected = ["[Content_Types].xml", "README.md", "Tavrin.nuspec", "_rels/.rels",
 assert sorted(names) == sorted(expected), names
 # No managed assembly: nothing in lib/ or ref/ that could take Tavrin.dll's name.
 assert not any(n.startswith(("lib/", "ref/")) for n in names)
-def machine(data):
-    offset = struct.unpack_from("<I", data, 0x3C)[0]
-    assert data[:2] == b"MZ" and data[offset:offset + 4] == b"PE\0\0"
-    return struct.unpack_from("<H", data, offset + 4)[0]
+# The binding's own reader of a PE header.
+sys.path.insert(0, source + "/bindings")
+from tavrin import _pe_machine as machine
 for rid, dll, kind in (("win-x86", x86_dll, 0x014C), ("win-x64", x64_dll, 0x8664)):
     data = package.read("runtimes/%s/native/Tavrin.dll" % rid)
     assert machine(data) == kind, "%s holds machine %#x" % (rid, machine(data))
@@ -71,9 +70,10 @@ sed "s/@VERSION@/$version/g" "$source/tests/packages/framework_app/packages.conf
 cp "$app/packages/Tavrin.$version/content/Tavrin.cs" "$app/" 2>/dev/null ||
   fail "nuget install left no content/Tavrin.cs"
 machine_of() {
-  python3 -c 'import struct, sys
-data = open(sys.argv[1], "rb").read(4096)
-print("%#x" % struct.unpack_from("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4)[0])' "$1"
+  python3 -c 'import sys
+sys.path.insert(0, sys.argv[2] + "/bindings")
+from tavrin import _pe_machine
+print("%#x" % (_pe_machine(open(sys.argv[1], "rb").read(4096)) or 0))' "$1" "$source"
 }
 for case in x86:Tavrin.dll:0x14c x64:Tavrin.dll:0x8664 AnyCPU:x86/Tavrin.dll:0x14c AnyCPU:x64/Tavrin.dll:0x8664; do
   IFS=: read -r platform file machine <<<"$case"
