@@ -96,21 +96,29 @@ void ApplyDpiResources() {
   if (old_icons != nullptr) ImageList_Destroy(old_icons);
 }
 
+// The height text needs in control's font, wrapped as a static wraps it at
+// the control's width now.
+int WrappedHeight(HWND control, const std::wstring& text) {
+  RECT place;
+  GetClientRect(control, &place);
+  HDC dc = GetDC(control);
+  HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return place.bottom - place.top;
+}
+
 // The height the warning's text needs at the warning's width now.
 int WarningHeight() {
   const int length = GetWindowTextLengthW(window.warning);
   if (length == 0) return 0;
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(window.warning, &text[0], length + 1);
-  RECT place;
-  GetClientRect(window.warning, &place);
-  HDC dc = GetDC(window.warning);
-  HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window.warning, WM_GETFONT, 0, 0)));
-  DrawTextW(dc, text.c_str(), length, &place, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(window.warning, dc);
-  return place.bottom - place.top;
+  text.resize(static_cast<std::size_t>(length));
+  return WrappedHeight(window.warning, text);
 }
 
 void FitDoneLine();
@@ -446,15 +454,7 @@ void TellPortChange(const PortChange& change) {
 bool FitsStatusLine(const std::wstring& text) {
   RECT place;
   GetClientRect(window.status, &place);
-  const LONG height = place.bottom;
-  HDC dc = GetDC(window.status);
-  HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window.status, WM_GETFONT, 0, 0)));
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place,
-            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(window.status, dc);
-  return place.bottom <= height;
+  return WrappedHeight(window.status, text) <= place.bottom;
 }
 
 // The end line, whole in its two lines: the found device's identity is
