@@ -84,6 +84,9 @@ if(NOT TAVRIN_FUZZ AND NOT TAVRIN_E2E)
   add_test(NAME package_python
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packages/check_packages_host.sh wheels ${PROJECT_SOURCE_DIR}
       ${CMAKE_CURRENT_BINARY_DIR}/package-python)
+  add_test(NAME release_record
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check_release_record.sh ${PROJECT_SOURCE_DIR}
+      ${CMAKE_CURRENT_BINARY_DIR}/release-record)
   add_test(NAME package_nuget
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packages/check_packages_host.sh nupkg ${PROJECT_SOURCE_DIR}
       ${CMAKE_CURRENT_BINARY_DIR}/package-nuget)

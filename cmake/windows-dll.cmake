@@ -147,10 +147,12 @@ install(TARGETS Tavrin tavrin-find tavrin-probe tavrin-check RUNTIME DESTINATION
 install(FILES ${TAVRIN_INCLUDE_DIR}/tavrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${TAVRIN_GNU_IMPLIB} ${TAVRIN_MSVC_IMPLIB} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 include(CMakePackageConfigHelpers)
-# The architecture is checked by TavrinConfig.cmake itself, with a message
-# that names both; the version file only compares versions.
+# The version file marks a kit of the other architecture unsuitable (its
+# version shown as "0.3.0 (32bit)"), so that find_package goes on to the
+# next kit on its path, as CMake's convention has it; TavrinConfig.cmake
+# checks again, with a message that names both, for a kit loaded directly.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TavrinConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  COMPATIBILITY SameMajorVersion)
 configure_file(cmake/TavrinConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/TavrinConfig.cmake @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TavrinConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TavrinConfigVersion.cmake

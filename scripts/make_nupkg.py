@@ -44,6 +44,12 @@ def nuspec(version):
     <description>%s</description>
     <summary>On which COM port a modem-type device is attached.</summary>
     <tags>%s</tags>
+    <dependencies>
+      <!-- The frameworks the API compiles for: .NET Framework 4.5 and
+           later (Task.Run), and everything of .NET Standard 2.0. -->
+      <group targetFramework="net45" />
+      <group targetFramework="netstandard2.0" />
+    </dependencies>
     <contentFiles>
       <files include="cs/any/Tavrin.cs" buildAction="Compile" copyToOutput="false" />
     </contentFiles>
@@ -87,6 +93,8 @@ def main():
         ("Tavrin.nuspec", nuspec(version).encode()),
         ("README.md", read(source + "/bindings/nuget/README.md")),
         ("build/Tavrin.targets", read(source + "/bindings/nuget/Tavrin.targets")),
+        # The same for a project that has Tavrin through another package.
+        ("buildTransitive/Tavrin.targets", read(source + "/bindings/nuget/Tavrin.targets")),
         ("content/Tavrin.cs", api),
         ("contentFiles/cs/any/Tavrin.cs", api),
         ("runtimes/win-x64/native/Tavrin.dll", read(x64_dll)),

@@ -33,6 +33,7 @@ if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ]; then
     exit 1
   fi
   commit_time=$(git log -1 --format=%ct)
+  release_commit=
 else
   read -r archived_commit commit_time <cmake/build_commit.txt || true
   if ! [[ "${archived_commit:-}" =~ ^[0-9a-f]{40}$ && "${commit_time:-}" =~ ^[0-9]+$ ]]; then
@@ -43,7 +44,11 @@ else
     echo "cmake --build --preset windows-x86, and the same with windows-x64." >&2
     exit 1
   fi
+  release_commit=$archived_commit
 fi
+# A version that was released already is built only from its own content.
+bash scripts/release_record.sh "$(sed -n 's/^project(Tavrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" \
+  $release_commit
 # Packing alone needs the cross-compilers, not the checks' Wine and test
 # toolchains.
 if [ "${TAVRIN_RELEASE_CHECKS:-1}" = 0 ]; then

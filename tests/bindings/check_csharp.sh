@@ -28,7 +28,7 @@ expect "FindComDevice: stdcall, ANSI, int (string lpstr, int)" \
   'pinvokeimpl \("Tavrin.dll" as "FindComDevice" ansi stdcall nomangle \) default int32 FindComDevice \(string marshal \(lpstr\) name, int32 index\)'
 expect "Init: stdcall, int ()" \
   'pinvokeimpl \("Tavrin.dll" as "Init" stdcall nomangle \) default int32 Init \(\)'
-expect "the namespace Tavrin, the class ComDevices" '\.class public auto ansi abstract sealed beforefieldinit ComDevices|Tavrin\.ComDevices'
+expect "the namespace Tavrin, the internal class ComDevices" '\.class private auto ansi abstract sealed beforefieldinit ComDevices|Tavrin\.ComDevices'
 expect "Find (string, int = 0)" 'default int32 Find \(string name, \[opt\] int32 index\)'
 expect "FindAsync, a Task<int>" 'Task`1<int32> FindAsync \(string name, \[opt\] int32 index\)'
 for member in 'M:Tavrin.ComDevices.Find(System.String,System.Int32)' \
@@ -66,6 +66,19 @@ awk '/^```csharp/ { inside = 1; next } /^```/ { inside = 0 } inside' \
   "$source/docs/other-languages.md" >"$work/Example.cs"
 mcs -nologo -warnaserror -target:library -out:"$work/Example.dll" "$work/Example.cs" \
   "$source/bindings/Tavrin.cs" || { echo "FAIL: the page's C# example does not compile"; failures=$((failures + 1)); }
+# Two libraries that each compile the API, and a program that compiles it
+# too and uses both: one class each, no clash (CS0433 for a public one).
+for library in First Second; do
+  printf 'public static class %s { public static int Port() { return Tavrin.ComDevices.Find("%s"); } }\n' \
+    "$library" "$library" >"$work/$library.cs"
+  mcs -nologo -warnaserror -langversion:7.2 -target:library -out:"$work/$library.dll" \
+    "$work/$library.cs" "$source/bindings/Tavrin.cs"
+done
+printf 'static class Program { static int Main() { return First.Port() + Second.Port() + Tavrin.ComDevices.Find("X"); } }\n' \
+  >"$work/Program.cs"
+mcs -nologo -warnaserror -langversion:7.2 -out:"$work/Program.exe" -r:"$work/First.dll" \
+  -r:"$work/Second.dll" "$work/Program.cs" "$source/bindings/Tavrin.cs" ||
+  { echo "FAIL: two libraries and a program that each compile Tavrin.cs do not build together"; failures=$((failures + 1)); }
 if [ "$failures" -gt 0 ]; then
   echo "--- monodis"
   echo "$il"

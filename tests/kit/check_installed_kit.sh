@@ -23,7 +23,7 @@ check_headers=$("$TAVRIN_MINGW_TRIPLE-objdump" -p "$check")
 grep -q 'Subsystem.*(Windows GUI)' <<<"$check_headers" || fail "tavrin-check.exe is not a GUI program"
 check_dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$check_headers" | tr 'a-z' 'A-Z' | sort |
   tr '\n' ' ')
-[ "$check_dlls" = "COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL SHELL32.DLL USER32.DLL " ] ||
+[ "$check_dlls" = "COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLEACC.DLL OLEAUT32.DLL SHELL32.DLL USER32.DLL " ] ||
   fail "tavrin-check.exe imports [$check_dlls]"
 for word in Microsoft.Windows.Common-Controls 'PerMonitorV2, PerMonitor' 'true/pm'; do
   grep -q -- "$word" <(strings "$check") || fail "tavrin-check.exe's manifest lacks $word"
@@ -60,21 +60,37 @@ rmdir "$shared/lib/cmake"
 check_consumer "$shared" "$work/consumer-share"
 expect_imports "$prefix/bin/tavrin-find.exe" "FindComDevice Init "
 
-# A consumer of the other architecture fails at configure time, told why.
+# A consumer of the other architecture does not take this kit: its version
+# file says it is unsuitable, and why.
 case $TAVRIN_ARCH in
-  x86) other=x64 other_toolchain=mingw-x86_64.cmake ;;
-  *) other=x86 other_toolchain=mingw-i686.cmake ;;
+  x86) other=x64 other_toolchain=mingw-x86_64.cmake bits=32 other_bytes=8 ;;
+  *) other=x86 other_toolchain=mingw-i686.cmake bits=64 other_bytes=4 ;;
 esac
 if cmake -S "$source/tests/kit/consumer" -B "$work/consumer-$other" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$source/cmake/$other_toolchain" -DCMAKE_PREFIX_PATH="$prefix" \
   >"$work/consumer-$other.log" 2>&1; then
   fail "an $other consumer configured against the $TAVRIN_ARCH kit"
 else
-  # CMake wraps the message over several lines.
   said=$(tr -s '\n ' '  ' <"$work/consumer-$other.log")
-  grep -q "is for $TAVRIN_ARCH .* builds for $other" <<<"$said" ||
-    fail "the $other consumer's failure does not name both architectures: $said"
+  grep -q "TavrinConfig.cmake, version: [0-9.]* (${bits}bit)" <<<"$said" ||
+    fail "the $other consumer's failure does not say the kit is ${bits}-bit: $said"
 fi
+# Both architectures' kits on the path, the other one first: find_package
+# steps over it to this one. (The other kit stands in as a copy of this one
+# whose version file is the other architecture's.)
+other_kit=$work/other-kit
+rm -rf "$other_kit"
+cp -r "$prefix" "$other_kit"
+sed -i "s/CMAKE_SIZEOF_VOID_P STREQUAL \"[48]\"/CMAKE_SIZEOF_VOID_P STREQUAL \"$other_bytes\"/" \
+  "$other_kit/lib/cmake/Tavrin/TavrinConfigVersion.cmake"
+grep -q "VOID_P STREQUAL \"$other_bytes\"" "$other_kit/lib/cmake/Tavrin/TavrinConfigVersion.cmake" ||
+  fail "the stand-in kit's version file was not made the other architecture's"
+cmake -S "$source/tests/kit/consumer" -B "$work/consumer-both" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$TAVRIN_TOOLCHAIN" "-DCMAKE_PREFIX_PATH=$other_kit;$prefix" \
+  >"$work/consumer-both.log" 2>&1 && cmake --build "$work/consumer-both" >>"$work/consumer-both.log" 2>&1 ||
+  fail "with both kits on the path the $TAVRIN_ARCH consumer did not build: $(tail -n 5 "$work/consumer-both.log")"
+grep -q "Tavrin_DIR:PATH=$prefix/" "$work/consumer-both/CMakeCache.txt" ||
+  fail "with both kits on the path the consumer took $(grep Tavrin_DIR "$work/consumer-both/CMakeCache.txt")"
 
 clang --target="$TAVRIN_MSVC_TARGET" -c "$source/tests/kit/msvc_consumer.c" -o "$work/msvc_consumer.obj"
 lld-link /nologo /entry:entry /subsystem:console /nodefaultlib /out:"$work/msvc_consumer.exe" \

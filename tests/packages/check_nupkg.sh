@@ -29,7 +29,7 @@ path, version, x86_dll, x64_dll, source = sys.argv[1:]
 package = zipfile.ZipFile(path)
 names = [info.filename for info in package.infolist()]
 expected = ["[Content_Types].xml", "README.md", "Tavrin.nuspec", "_rels/.rels",
-            "build/Tavrin.targets", "content/Tavrin.cs", "contentFiles/cs/any/Tavrin.cs",
+            "build/Tavrin.targets", "buildTransitive/Tavrin.targets", "content/Tavrin.cs", "contentFiles/cs/any/Tavrin.cs",
             "runtimes/win-x64/native/Tavrin.dll", "runtimes/win-x86/native/Tavrin.dll"]
 assert sorted(names) == sorted(expected), names
 # No managed assembly: nothing in lib/ or ref/ that could take Tavrin.dll's name.
@@ -41,6 +41,9 @@ for rid, dll, kind in (("win-x86", x86_dll, 0x014C), ("win-x64", x64_dll, 0x8664
     data = package.read("runtimes/%s/native/Tavrin.dll" % rid)
     assert machine(data) == kind, "%s holds machine %#x" % (rid, machine(data))
     assert data == open(dll, "rb").read(), "%s is not the zip's DLL" % rid
+# A project with Tavrin on another package's dependency imports
+# buildTransitive/: the same copy step as build/.
+assert package.read("buildTransitive/Tavrin.targets") == package.read("build/Tavrin.targets")
 api = open(source + "/bindings/Tavrin.cs", "rb").read()
 assert package.read("content/Tavrin.cs") == api and package.read("contentFiles/cs/any/Tavrin.cs") == api
 ns = {"n": "http://schemas.microsoft.com/packaging/2013/05/nuspec.xsd"}
@@ -50,6 +53,8 @@ assert text("id") == "Tavrin" and text("version") == version, (text("id"), text(
 licence = metadata.find("n:license", ns)
 assert licence is not None and licence.get("type") == "expression" and licence.text == "MIT"
 assert text("readme") == "README.md" and text("description") and "serial" in text("tags")
+groups = [g.get("targetFramework") for g in metadata.findall("n:dependencies/n:group", ns)]
+assert groups == ["net45", "netstandard2.0"], groups
 files = metadata.findall("n:contentFiles/n:files", ns)
 assert [(f.get("include"), f.get("buildAction")) for f in files] == [("cs/any/Tavrin.cs", "Compile")]
 # The OPC parts: the relationship to the nuspec, a content type per extension.
