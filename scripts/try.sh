@@ -143,9 +143,25 @@ trap - EXIT
 # Wine's own processes hold the program's stderr until the wineserver has
 # gone: only then is the copy whole.
 wait "$tee_pid" 2>/dev/null || true
+# The DLL a program needs is of the program's own architecture, whatever
+# the prefix's: a 32-bit program in a win64 prefix needs the win32 DLL. Its
+# PE header says which (the machine type at the offset 0x3C gives).
+program_dll() {
+  local offset machine
+  [ -f "$1" ] || { echo "$arch"; return; }
+  offset=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  machine=$(od -An -tx2 -j$((${offset:-0} + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+  case $machine in
+    014c) echo win32 ;;
+    8664) echo win64 ;;
+    *) echo "$arch" ;;
+  esac
+}
 if grep -q 'Tavrin\.dll (which is needed by' "$run/program.err" 2>/dev/null; then
+  needed=$(program_dll "$1")
   echo "try.sh: Tavrin.dll could not be loaded: missing, or not the program's architecture" \
-    "(this run is $arch: give the program the $arch Tavrin.dll, beside it or with --dll FOLDER)" >&2
+    "(the program is ${needed#win}-bit: give it the $needed Tavrin.dll, beside it or with" \
+    "--dll FOLDER)" >&2
 fi
 # What each port was sent, and what it was left at.
 awk '$1 == "rx" { sent[$2] = sent[$2] " " $5 }

@@ -57,6 +57,9 @@ for case in missing:"$work/program" unloadable:"$work/not-a-dll"; do
   e2e_expect_line "^try.sh: Tavrin.dll could not be loaded: missing, or not the program's architecture" \
     "$work/$name.err"
   e2e_expect_line 'err:module:.*Tavrin\.dll' "$work/$name.err"
+  # The DLL named is the program's architecture's, read from its header.
+  e2e_expect_line "the program is ${WINEARCH#win}-bit: give it the $WINEARCH Tavrin\\.dll" \
+    "$work/$name.err"
 done
 # Wine had no other COM port: every COM link of every run led to the
 # simulator.

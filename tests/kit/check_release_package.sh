@@ -23,6 +23,9 @@ for file in LICENSE CHANGELOG.md docs/other-languages.md bindings/Tavrin.cs bind
   bindings/Tavrin.pas bindings/tavrin.py; do
   cmp -s "$folder/$file" "$source/$file" || fail "$name/$file is not the source tree's"
 done
+# The VBA editor mis-imports a module without CR LF line ends.
+[ "$(grep -c $'\r$' "$folder/bindings/Tavrin.bas")" = "$(wc -l <"$folder/bindings/Tavrin.bas")" ] ||
+  fail "$name/bindings/Tavrin.bas has lines that do not end in CR LF"
 cmp -s "$folder/README.md" "$build/kit-README.md" || fail "$name/README.md is not the kit's README"
 grep -Eq '@[A-Z_]+@' "$folder/README.md" && fail "$name/README.md has an unfilled @...@ field"
 # Its links lead to the zip's own pages.
