@@ -8,7 +8,7 @@ Tavrin.dll, a 64-bit one the win64 one. load() looks in a folder (by default
 this file's) for win64/Tavrin.dll or win32/Tavrin.dll, as the interpreter
 needs, then for Tavrin.dll itself, and checks the file's architecture before
 loading it. The wheels (pip install tavrin) carry the DLL of their
-architecture beside this module. The first lookup waits for the scan that loading the DLL
+architecture beside this module; __version__ is the release's. The first lookup waits for the scan that loading the DLL
 started, at least 13.5 s: call it from a thread in a GUI program.
 """
 
@@ -17,6 +17,9 @@ import os
 import struct
 import sys
 from typing import Any, Callable, List, Optional, Union
+
+__version__ = "0.3.0"
+__all__ = ["TavrinError", "load", "encode_name", "find_com_device", "find_port", "init"]
 
 # The machine field of a PE file's header.
 _MACHINES = {0x014C: 32, 0x8664: 64}

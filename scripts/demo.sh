@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "building Tavrin.dll, tavrin-find.exe and the modem simulator; readying Wine ..."
-source tests/e2e/standalone.sh demo
+TAVRIN_DEPS=--demo source tests/e2e/standalone.sh demo
 e2e_begin demo "2=modem:ACME V.92 Data/Fax Modem ACME56K" "5=modem:Zoom 3095 USB Mini Modem,echo"
 echo "simulated modems: COM2 says 'ACME V.92 Data/Fax Modem ACME56K', COM5 says 'Zoom 3095 USB Mini Modem'"
 for name in '*ACME56K' 'USB\Zoom 3095'; do

@@ -3,6 +3,8 @@
 #   install-deps.sh           everything
 #   install-deps.sh --quick   the quick tier of scripts/test.sh: no Wine, no
 #                             display, no signing
+#   install-deps.sh --demo    scripts/demo.sh: the cross toolchain, CMake,
+#                             the host build of the modem simulator and Wine
 #   install-deps.sh --pack    building and packing the release zips without
 #                             their checks (scripts/release.sh with
 #                             TAVRIN_RELEASE_CHECKS=0), and osslsigncode when
@@ -12,7 +14,7 @@
 set -euo pipefail
 
 mode=${1:-all}
-case $mode in all | --quick | --pack) ;; *) echo "usage: install-deps.sh [--quick|--pack]" >&2 && exit 2 ;; esac
+case $mode in all | --quick | --pack | --demo) ;; *) echo "usage: install-deps.sh [--quick|--pack|--demo]" >&2 && exit 2 ;; esac
 # Cross-compiling the DLL and the tools, their import libraries and the
 # zips.
 packages=(
@@ -22,7 +24,10 @@ packages=(
 )
 # The host tests, the kit's checks (an MSVC-style link with clang and lld)
 # and the bindings' toolchains.
-[ "$mode" = --pack ] || packages+=(
+# The demo: the simulator's host build (which configures with the host
+# tests' GoogleTest) and Wine, nothing of the other toolchains.
+[ "$mode" != --demo ] || packages+=(googletest libgtest-dev libgmock-dev wine wine32:i386 wine64)
+[ "$mode" = --pack ] || [ "$mode" = --demo ] || packages+=(
   clang clang-format libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fpc fpc-source mono-mcs mono-utils
@@ -36,7 +41,7 @@ packages=(
 )
 [ "$mode" != --pack ] || [ -z "${TAVRIN_SIGN_PFX:-}" ] || packages+=(osslsigncode openssl)
 no_wine=0
-[ "$mode" = all ] || no_wine=1
+[ "$mode" = all ] || [ "$mode" = --demo ] || no_wine=1
 
 missing=()
 for package in "${packages[@]}"; do
@@ -46,7 +51,7 @@ done
 # The German locale: Wine runs a program in German under LANG=de_DE.UTF-8
 # only when the system has that locale, and Port Check's German is tested so.
 german_locale() {
-  [ "$no_wine" = 0 ] || return 0
+  [ "$mode" = all ] || return 0
   locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "generating the de_DE.UTF-8 locale needs root" >&2
@@ -69,5 +74,10 @@ export DEBIAN_FRONTEND=noninteractive
 [ "$no_wine" = 1 ] || dpkg --print-foreign-architectures | grep -qx i386 ||
   dpkg --add-architecture i386
 apt-get update -q
-apt-get install -y -q "${missing[@]}"
+# Recommended packages only where something needs them: the full tier's
+# Wine and Mono take theirs (fonts, the GAC's tools); the demo, the quick
+# tier and packing need none, which keeps a newcomer's first command short.
+recommends=()
+[ "$mode" = all ] || recommends=(--no-install-recommends)
+apt-get install -y -q "${recommends[@]}" "${missing[@]}"
 german_locale

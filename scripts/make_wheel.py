@@ -11,6 +11,7 @@ which wheel pack reads; folders are rwxr-xr-x and files rw-r--r--,
 whatever the umask; wheel pack writes the entries in sorted order.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -61,8 +62,15 @@ def main():
         info = os.path.join(tree, "tavrin-%s.dist-info" % version)
         for folder in (tests, info):
             os.makedirs(folder)
-        shutil.copyfile(os.path.join(source, "bindings", "tavrin.py"),
-                        os.path.join(package, "__init__.py"))
+        # The module as the zips have it, its __version__ the wheel's.
+        with open(os.path.join(source, "bindings", "tavrin.py"), encoding="utf-8") as f:
+            module = f.read()
+        line = '__version__ = "%s"' % version
+        module = re.sub(r'^__version__ = ".*"$', line, module, count=1, flags=re.M)
+        if line not in module:
+            sys.exit("make_wheel.py: bindings/tavrin.py has no __version__ line")
+        with open(os.path.join(package, "__init__.py"), "w", encoding="utf-8", newline="") as f:
+            f.write(module)
         shutil.copyfile(dll, os.path.join(package, "Tavrin.dll"))
         open(os.path.join(package, "py.typed"), "w").close()
         open(os.path.join(tests, "__init__.py"), "w").close()

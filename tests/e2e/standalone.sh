@@ -4,7 +4,7 @@
 # and readies a private Wine prefix of that architecture under
 # build/e2e[-x64]/$1.
 # Usage: source tests/e2e/standalone.sh NAME [x86|x64]
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh "${TAVRIN_DEPS:-}"
 case ${2:-x86} in
   x86) windows_preset=windows-x86 e2e_preset=e2e E2E_WINEARCH=win32 ;;
   x64) windows_preset=windows-x64 e2e_preset=e2e-x64 E2E_WINEARCH=win64 ;;

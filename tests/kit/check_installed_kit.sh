@@ -25,6 +25,13 @@ check_dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$check_headers" | tr 'a-z
   tr '\n' ' ')
 [ "$check_dlls" = "COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLEACC.DLL OLEAUT32.DLL SHELL32.DLL USER32.DLL " ] ||
   fail "tavrin-check.exe imports [$check_dlls]"
+# Each tool says what it is and which build in Explorer's Details, as the
+# DLL does.
+for tool in tavrin-find tavrin-probe tavrin-check; do
+  resources=$(strings -el "$prefix/bin/$tool.exe")
+  grep -qx "$tool.exe" <<<"$resources" && grep -qx FileDescription <<<"$resources" ||
+    fail "$tool.exe has no version resource naming it"
+done
 for word in Microsoft.Windows.Common-Controls 'PerMonitorV2, PerMonitor' 'true/pm'; do
   grep -q -- "$word" <(strings "$check") || fail "tavrin-check.exe's manifest lacks $word"
 done

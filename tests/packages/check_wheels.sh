@@ -17,6 +17,8 @@ rm -rf "$work"
 mkdir -p "$work"
 source "$(dirname "${BASH_SOURCE[0]}")/../check_fail.sh"
 
+# The wheels' version, from their names: tavrin-VERSION-py3-none-win32.whl.
+version=$(basename "$(ls "$dist"/tavrin-*-py3-none-win32.whl | head -1)" | sed -E 's/^tavrin-(.*)-py3-none-win32\.whl$/\1/')
 twine check --strict "$dist"/tavrin-*.whl >"$work/twine.log" 2>&1 ||
   fail "twine check: $(tr '\n' '|' <"$work/twine.log")"
 for case in win32:32:"$x86_dll" win_amd64:64:"$x64_dll"; do
@@ -27,7 +29,8 @@ for case in win32:32:"$x86_dll" win_amd64:64:"$x64_dll"; do
     >"$work/$platform.log" 2>&1 || { fail "pip refused the $platform wheel: $(tail -n 3 "$work/$platform.log")"; continue; }
   [ -z "$expected_dll" ] || cmp -s "$target/tavrin/Tavrin.dll" "$expected_dll" ||
     fail "the $platform wheel's Tavrin.dll is not the zip's"
-  PYTHONPATH=$target "$python" - "$bits" "$target" <<'PY' || fail "the installed $platform module"
+  TAVRIN_WHEEL_VERSION=$version PYTHONPATH=$target "$python" - "$bits" "$target" <<'PY' ||
+    fail "the installed $platform module"
 import os, struct, sys
 bits, target = int(sys.argv[1]), sys.argv[2]
 import tavrin
@@ -35,6 +38,8 @@ assert os.path.dirname(tavrin.__file__) == os.path.join(target, "tavrin"), tavri
 dll = os.path.join(target, "tavrin", "Tavrin.dll")
 assert tavrin._pe_bits(dll) == bits, "the DLL is %s-bit" % tavrin._pe_bits(dll)
 assert os.path.isfile(os.path.join(target, "tavrin", "py.typed"))
+assert tavrin.__version__ == os.environ["TAVRIN_WHEEL_VERSION"], tavrin.__version__
+assert all(hasattr(tavrin, name) for name in tavrin.__all__), tavrin.__all__
 # The binding's own stand-in loader: what load() would hand ctypes.
 from tavrin.tests.test_tavrin_py import StandIn
 tavrin._bits = lambda: bits
