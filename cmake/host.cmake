@@ -161,7 +161,7 @@ if(TAVRIN_E2E)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
       init_during_scan free_during_scan exit_during_scan exit_hands_over own_copies
-      init_races_lookups lock_security find_tool probe_tool probe_interrupted probe_session_end causes causes_more causes_after_ok causes_text check_layout check_names check_colours full_list check_window check_keyboard try_script soak)
+      init_races_lookups lock_security find_tool probe_tool probe_interrupted probe_session_end causes causes_more causes_after_ok causes_text check_layout check_colours full_list check_window check_keyboard try_script soak)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
   # Twenty scans one after the other, in a dozen processes at once: the
@@ -172,6 +172,11 @@ if(TAVRIN_E2E)
   set_tests_properties(e2e_check_keyboard e2e_check_layout e2e_check_window e2e_check_colours PROPERTIES
     RESOURCE_LOCK window_timing)
   if(TAVRIN_E2E_WINEARCH STREQUAL "win32")
+    # Screen readers' names, read through oleacc from another process. Wine's
+    # 64-bit prefix cannot unmarshal IAccessible between processes (every
+    # control, the system's own buttons too, gives E_NOINTERFACE), so this
+    # one runs in the 32-bit prefix.
+    e2e_scenario(e2e_check_names check_names ${TAVRIN_WINDOWS_BUILD})
     # The release of both architectures, built twice and signed once; its
     # signed 32-bit programs run in the 32-bit prefix.
     add_test(NAME e2e_release

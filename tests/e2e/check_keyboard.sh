@@ -49,9 +49,20 @@ key_to() {
   xdotool key --window 0 "$key"
   e2e_wait_for "the focus on $control after $key" focus_moved_to "$before" "$control"
 }
+# key_to_default KEY CONTROL DEFAULT: key_to, then a wait for the button
+# drawn as the default to be DEFAULT, which the window sets as the focus
+# arrives: the next key goes only once both are seen.
+last_default() { tr -d '\r' <"$watch.raw" | awk '$1 == "default" { d = $2 } END { print d }'; }
+default_is() { [ "$(last_default)" = "$1" ]; }
+key_to_default() {
+  key_to "$1" "$2"
+  e2e_wait_for "the default $3 with the focus on $2" default_is "$3"
+}
 answers_at_least() { [ "$(grep -c '^answer .' "$watch.raw" 2>/dev/null || true)" -ge "$1" ]; }
 # Tab eight times comes back to the list; Shift+Tab eight times too.
-for control in 102 105 1 109 110 111 2 101; do key_to Tab "$control"; done
+for step in 102:0 105:1 1:1 109:109 110:110 111:111 2:2 101:0; do
+  key_to_default Tab "${step%:*}" "${step#*:}"
+done
 for control in 2 111 110 109 1 105 102 101; do key_to shift+Tab "$control"; done
 key_to alt+n 105
 # Enter in the list: no lookup. The Alt+N after it is taken only once the

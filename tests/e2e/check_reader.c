@@ -614,14 +614,16 @@ static BOOL CALLBACK PrintName(HWND control, LPARAM unused) {
   VariantInit(&self);
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
-  if (SUCCEEDED(AccessibleObjectFromWindow(control, (DWORD)OBJID_CLIENT, &IID_IAccessible,
-                                           (void**)&accessible)) &&
-      accessible->lpVtbl->get_accName(accessible, self, &name) == S_OK && name != NULL) {
+  HRESULT result = AccessibleObjectFromWindow(control, (DWORD)OBJID_CLIENT, &IID_IAccessible,
+                                              (void**)&accessible);
+  if (SUCCEEDED(result)) result = accessible->lpVtbl->get_accName(accessible, self, &name);
+  if (result == S_OK && name != NULL) {
     char text[1024];
     WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, NULL, NULL);
     printf("name %d %s\n", GetDlgCtrlID(control), text);
   } else {
-    printf("name %d -\n", GetDlgCtrlID(control));
+    /* Why, for a failure. */
+    printf("name %d - 0x%08lx\n", GetDlgCtrlID(control), (unsigned long)result);
   }
   if (name != NULL) SysFreeString(name);
   if (accessible != NULL) accessible->lpVtbl->Release(accessible);
