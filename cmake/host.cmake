@@ -161,15 +161,18 @@ if(TAVRIN_E2E)
   endfunction()
   foreach(scenario road several replies two_processes loads_at_once init_two_processes
       init_during_scan free_during_scan exit_during_scan exit_hands_over own_copies
-      init_races_lookups lock_security find_tool probe_tool probe_interrupted probe_session_end causes causes_more causes_after_ok causes_text check_layout check_colours full_list check_window check_keyboard try_script soak)
+      init_races_lookups lock_security find_tool probe_tool probe_interrupted probe_session_end causes causes_more causes_after_ok causes_text check_layout check_colours check_languages full_list check_window check_keyboard try_script soak)
     e2e_scenario(e2e_${scenario} ${scenario} ${TAVRIN_WINDOWS_BUILD})
   endforeach()
   # Twenty scans one after the other, in a dozen processes at once: the
   # longest scenario, so it starts first (ctest runs the costliest first).
   set_tests_properties(e2e_soak PROPERTIES TIMEOUT 900 COST 1000)
+  # A window and a probe of every port for each of twelve languages.
+  set_tests_properties(e2e_check_languages PROPERTIES TIMEOUT 900 COST 500)
   # The scenarios that time keys and the focus against a window run one at
   # a time, so that a neighbour's load cannot starve the window mid-key.
-  set_tests_properties(e2e_check_keyboard e2e_check_layout e2e_check_window e2e_check_colours PROPERTIES
+  set_tests_properties(e2e_check_keyboard e2e_check_layout e2e_check_window e2e_check_colours
+    e2e_check_languages PROPERTIES
     RESOURCE_LOCK window_timing)
   if(TAVRIN_E2E_WINEARCH STREQUAL "win32")
     # Screen readers' names, read through oleacc from another process. Wine's

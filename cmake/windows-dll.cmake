@@ -150,7 +150,7 @@ add_executable(tavrin-check WIN32 tools/check/check_main.cpp tools/check/check_a
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tavrin-check-version.rc PROPERTIES
   OBJECT_DEPENDS ${TAVRIN_BUILD_ID_DIR}/tavrin_build.h)
 set_source_files_properties(tools/check/tavrin-check.rc PROPERTIES
-  OBJECT_DEPENDS "${TAVRIN_CHECK_ICON};${PROJECT_SOURCE_DIR}/tools/check/tavrin-check.manifest;${PROJECT_SOURCE_DIR}/tools/check/resource.h;${PROJECT_SOURCE_DIR}/tools/check/strings_en.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_de.rc")
+  OBJECT_DEPENDS "${TAVRIN_CHECK_ICON};${PROJECT_SOURCE_DIR}/tools/check/tavrin-check.manifest;${PROJECT_SOURCE_DIR}/tools/check/resource.h;${PROJECT_SOURCE_DIR}/tools/check/strings_en.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_de.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_fr.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_es.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_it.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_pt.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_pl.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_ru.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_zh.rc;${PROJECT_SOURCE_DIR}/tools/check/strings_ja.rc")
 target_include_directories(tavrin-check PRIVATE ${CMAKE_CURRENT_BINARY_DIR}
   ${PROJECT_SOURCE_DIR}/tools/check)
 target_compile_definitions(tavrin-check PRIVATE UNICODE _UNICODE)

@@ -38,6 +38,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb imagemagick x11-utils xdotool
   osslsigncode openssl locales
+  fonts-wqy-microhei fonts-ipafont-gothic
 )
 [ "$mode" != --pack ] || [ -z "${TAVRIN_SIGN_PFX:-}" ] || packages+=(osslsigncode openssl)
 no_wine=0
@@ -48,20 +49,27 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
-# The German locale: Wine runs a program in German under LANG=de_DE.UTF-8
-# only when the system has that locale, and Port Check's German is tested so.
-german_locale() {
+# The locales of Port Check's languages: Wine runs a program in a language
+# under LANG=de_DE.UTF-8 and the like only when the system has that locale,
+# and each table is tested so (es_MX and pt_PT for a variant without a
+# table of its own).
+locales=(de_DE fr_FR es_ES es_MX it_IT pt_BR pt_PT pl_PL ru_RU zh_CN zh_SG ja_JP)
+window_locales() {
   [ "$mode" = all ] || return 0
-  locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "generating the de_DE.UTF-8 locale needs root" >&2
-    return 1
-  fi
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  local name have
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
+  for name in "${locales[@]}"; do
+    grep -qx "$(tr 'A-Z' 'a-z' <<<"$name").utf8" <<<"$have" && continue
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "generating the $name.UTF-8 locale needs root" >&2
+      return 1
+    fi
+    localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  done
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
-  german_locale
+  window_locales
   exit 0
 fi
 
@@ -80,4 +88,4 @@ apt-get update -q
 recommends=()
 [ "$mode" = all ] || recommends=(--no-install-recommends)
 apt-get install -y -q "${recommends[@]}" "${missing[@]}"
-german_locale
+window_locales

@@ -5,8 +5,9 @@
  *
  *   check_reader OUT_CLIPBOARD SELECT_ROW HOLD_MS
  *
- * Waits for the window and for its probe to end, lists its controls, reads
- * each list-view row (through memory in the window's process: the list
+ * Waits for the window and for its probe to end, lists its controls, prints
+ * what --layout prints and whether each button's and the name label's text
+ * fits it ("fits ID 1"), reads each list-view row (through memory in the window's process: the list
  * view's messages carry pointers, which are not marshalled between
  * processes), selects row SELECT_ROW (0 is COM1) and reads the port's text,
  * looks up "*ACME56K" with the name box and "Find", presses "Copy report"
@@ -230,29 +231,28 @@ static BOOL CALLBACK PrintInside(HWND control, LPARAM client_bottom_right) {
 
 static int ProbeEnded(void);
 static int WindowAfterProbe(void);
+static HFONT MessageFontHere(void);
 static int DrawnDefault(void);
 static void PrintRect(const char* key, RECT r);
 
-static int Layout(void) {
-  RECT client, needed;
+/* The window's client area, work area and rectangle, the list's whole
+   rows, the warning, each visible control inside the client area or not,
+   and whether the status line's text fits it: the lines --layout prints. */
+static void PrintLayout(void) {
+  RECT client, needed, place;
   POINT corner;
   MONITORINFO monitor;
   HWND status;
   wchar_t text[1024];
   HDC dc;
   HGDIOBJ old;
-  if (!WindowAfterProbe()) return 1;
-  Sleep(500);
   GetClientRect(window, &client);
   printf("client %ld %ld\n", client.right, client.bottom);
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
   PrintRect("work", monitor.rcWork);
-  {
-    RECT place;
-    GetWindowRect(window, &place);
-    PrintRect("window", place);
-  }
+  GetWindowRect(window, &place);
+  PrintRect("window", place);
   /* The rows the list shows whole; a message that carries no pointer. */
   printf("list_rows %ld\n",
          (long)SendMessageA(GetDlgItem(window, IDC_PORTS), LVM_GETCOUNTPERPAGE, 0, 0));
@@ -264,15 +264,8 @@ static int Layout(void) {
   GetWindowTextW(status, text, 1024);
   GetClientRect(status, &needed);
   {
-    /* The window's font is a handle of its own process: the same face,
-       the user's message font at the system's DPI, is made here. */
     const LONG has = needed.bottom;
-    NONCLIENTMETRICSW metrics;
-    HFONT font;
-    memset(&metrics, 0, sizeof metrics);
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HFONT font = MessageFontHere();
     dc = GetDC(status);
     old = SelectObject(dc, font);
     DrawTextW(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
@@ -281,7 +274,13 @@ static int Layout(void) {
     DeleteObject(font);
     printf("status_fits %d %ld %ld\n", needed.bottom <= has, needed.bottom, has);
   }
-  PrintText("status", status);
+}
+
+static int Layout(void) {
+  if (!WindowAfterProbe()) return 1;
+  Sleep(500);
+  PrintLayout();
+  PrintText("status", GetDlgItem(window, IDC_STATUS));
   fflush(stdout);
   PostMessageA(window, WM_CLOSE, 0, 0);
   return 0;
@@ -326,8 +325,19 @@ static void PrintRect(const char* key, RECT r) {
   printf("%s %ld %ld %ld %ld\n", key, r.left, r.top, r.right, r.bottom);
 }
 
-/* Whether the control's text, in its own font, fits inside it: buttons
-   keep a margin on each side. */
+/* The window's font is a handle of its own process, which this process
+   cannot select: the same face, the user's message font at the system's
+   DPI, is made here. */
+static HFONT MessageFontHere(void) {
+  NONCLIENTMETRICSW metrics;
+  memset(&metrics, 0, sizeof metrics);
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+/* Whether the control's text, in the window's font, fits inside it on one
+   line: buttons keep a margin on each side. */
 static void PrintFits(int id, int margin) {
   HWND control = GetDlgItem(window, id);
   wchar_t text[256], shown[256];
@@ -336,23 +346,26 @@ static void PrintFits(int id, int margin) {
   RECT inside;
   HDC dc;
   HGDIOBJ old;
+  HFONT font;
   GetWindowTextW(control, text, 256);
   for (i = 0; text[i] != 0; ++i) {
     if (text[i] != L'&') shown[j++] = text[i];
   }
   shown[j] = 0;
   GetClientRect(control, &inside);
+  font = MessageFontHere();
   dc = GetDC(control);
-  old = SelectObject(dc, (HGDIOBJ)SendMessageW(control, WM_GETFONT, 0, 0));
+  old = SelectObject(dc, font);
   GetTextExtentPoint32W(dc, shown, j, &size);
   SelectObject(dc, old);
   ReleaseDC(control, dc);
+  DeleteObject(font);
   printf("fits %d %d %ld %ld\n", id, size.cx + 2 * margin <= inside.right, size.cx, inside.right);
 }
 
 static char* RemoteMemory(HANDLE* process);
 
-/* Whether each row's Status text, in the list's font, fits its column with
+/* Whether each row's Status text, in the window's font, fits its column with
    the cell's margins: "column_fits ROW 1|0 WANTS HAS". */
 static void PrintColumnFits(void) {
   HWND ports = GetDlgItem(window, IDC_PORTS);
@@ -364,12 +377,14 @@ static void PrintColumnFits(void) {
   for (row = 0; row < (int)SendMessageA(ports, LVM_GETITEMCOUNT, 0, 0); ++row) {
     char text[512];
     SIZE size = {0, 0};
+    HFONT font = MessageFontHere();
     HDC dc = GetDC(ports);
-    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(ports, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font);
     ReadCell(process, remote, ports, row, 1, text, sizeof text);
     GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
     SelectObject(dc, old);
     ReleaseDC(ports, dc);
+    DeleteObject(font);
     /* A list-view cell keeps about 6 pixels at 96 DPI on each side. */
     printf("column_fits %d %d %ld %d\n", row,
            size.cx + MulDiv(12, GetDeviceCaps(GetDC(NULL), LOGPIXELSY), 96) <= width, size.cx,
@@ -682,6 +697,13 @@ int main(int argc, char** argv) {
     ReadCell(process, remote, ports, row, 1, state, sizeof state);
     ReadCell(process, remote, ports, row, 2, device, sizeof device);
     printf("row %s|%s|%s\n", port, state, device);
+  }
+  PrintLayout();
+  {
+    static const int labelled[] = {IDC_FIND, IDC_AGAIN, IDC_COPY, IDC_SAVE, IDC_CLOSE};
+    int i;
+    for (i = 0; i < (int)(sizeof labelled / sizeof labelled[0]); ++i) PrintFits(labelled[i], 4);
+    PrintFits(IDC_NAME_LABEL, 0);
   }
   Select(process, remote, ports, atoi(argv[2]));
   Sleep(200);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -43,27 +46,79 @@ std::set<std::wstring> Inserts(const std::wstring& text) {
   return found;
 }
 
-TEST_F(CheckWordsTest, GermanHasEveryStringWithTheSameInserts) {
+// Every language's table: each id of resource.h that the window uses is in
+// it, each string has English's inserts, and the six mnemonics differ.
+TEST_F(CheckWordsTest, EveryTableHasEveryStringWithTheSameInserts) {
   const auto english = string_table::Use("en");
-  const auto german = string_table::Use("de");
   EXPECT_GT(english.size(), 60u);
-  for (const auto& [id, text] : english) {
-    ASSERT_EQ(german.count(id), 1u) << id;
-    EXPECT_EQ(Inserts(german.at(id)), Inserts(text)) << id;
-    EXPECT_FALSE(german.at(id).empty()) << id;
-  }
-  EXPECT_EQ(german.size(), english.size());
-  // One mnemonic each, and the name box's on N in both languages.
-  for (const auto* table : {&english, &german}) {
+  for (const char* language : {"de", "fr", "es", "it", "pt", "pl", "ru", "zh", "ja"}) {
+    const auto table = string_table::Use(language);
+    for (const auto& [id, text] : english) {
+      ASSERT_EQ(table.count(id), 1u) << language << " lacks " << id;
+      EXPECT_EQ(Inserts(table.at(id)), Inserts(text)) << language << " " << id;
+      EXPECT_FALSE(table.at(id).empty()) << language << " " << id;
+    }
+    EXPECT_EQ(table.size(), english.size()) << language << " has strings English lacks";
     std::set<wchar_t> keys;
     for (UINT id : {IDS_NAME_LABEL, IDS_FIND, IDS_AGAIN, IDS_COPY, IDS_SAVE, IDS_CLOSE}) {
-      const std::wstring& text = table->at(id);
+      const std::wstring& text = table.at(id);
       const std::size_t amp = text.find(L'&');
-      ASSERT_NE(amp, std::wstring::npos) << id;
-      EXPECT_TRUE(keys.insert(static_cast<wchar_t>(towlower(text[amp + 1]))).second) << id;
+      ASSERT_NE(amp, std::wstring::npos) << language << " " << id;
+      EXPECT_EQ(text.find(L'&', amp + 1), std::wstring::npos) << language << " " << id;
+      EXPECT_TRUE(keys.insert(static_cast<wchar_t>(towlower(text[amp + 1]))).second)
+          << language << " " << id;
     }
-    EXPECT_EQ(table->at(IDS_NAME_LABEL).find(L"&n"), table->at(IDS_NAME_LABEL).find(L'&'));
+    const std::wstring rule = table.at(IDS_PLURAL_RULE);
+    EXPECT_TRUE(rule == L"one-other" || rule == L"one-few-many") << language;
   }
+  // The name box's mnemonic is N where the word for name starts with it.
+  for (const char* language : {"en", "de"}) {
+    const std::wstring& label = string_table::Use(language).at(IDS_NAME_LABEL);
+    EXPECT_EQ(label.find(L"&n"), label.find(L'&')) << language;
+  }
+}
+
+// Every string id of resource.h names one string: two ids of one number
+// would show one text for both.
+TEST_F(CheckWordsTest, EveryStringIdHasANumberOfItsOwn) {
+  std::ifstream header(TAVRIN_SOURCE_DIR "/tools/check/resource.h");
+  std::map<unsigned, std::string> names;
+  for (std::string line; std::getline(header, line);) {
+    char name[128];
+    unsigned value = 0;
+    if (std::sscanf(line.c_str(), "#define %127s %u", name, &value) != 2) continue;
+    if (std::string(name).rfind("IDS_", 0) != 0) continue;
+    EXPECT_TRUE(names.emplace(value, name).second)
+        << name << " has the number " << value << " of " << names[value];
+  }
+  EXPECT_GT(names.size(), 100u);
+}
+
+// Polish and Russian say 2 to 4 things with a form of their own, 5 and more
+// (and 12 to 14) with another; English has one form for all but 1.
+TEST_F(CheckWordsTest, CountsTakeTheFormTheirLanguageHas) {
+  const struct {
+    const char* language;
+    int count;
+    UINT form;
+  } cases[] = {
+      {"en", 1, IDS_NOT_TEXT_ONE},   {"en", 3, IDS_NOT_TEXT_MORE},  {"en", 5, IDS_NOT_TEXT_MORE},
+      {"pl", 1, IDS_NOT_TEXT_ONE},   {"pl", 2, IDS_NOT_TEXT_FEW},   {"pl", 4, IDS_NOT_TEXT_FEW},
+      {"pl", 5, IDS_NOT_TEXT_MORE},  {"pl", 12, IDS_NOT_TEXT_MORE}, {"pl", 22, IDS_NOT_TEXT_FEW},
+      {"ru", 3, IDS_NOT_TEXT_FEW},   {"ru", 11, IDS_NOT_TEXT_MORE}, {"ru", 14, IDS_NOT_TEXT_MORE},
+      {"ru", 104, IDS_NOT_TEXT_FEW}, {"de", 2, IDS_NOT_TEXT_MORE},
+  };
+  for (const auto& c : cases) {
+    string_table::Use(c.language);
+    EXPECT_EQ(check_words::Plural(c.count, IDS_NOT_TEXT_ONE, IDS_NOT_TEXT_FEW, IDS_NOT_TEXT_MORE),
+              c.form)
+        << c.language << " " << c.count;
+  }
+  // As the port's text says them, in Polish.
+  string_table::Use("pl");
+  EXPECT_NE(check_words::NotTextWords(3).find(L"bajty"), std::wstring::npos)
+      << Narrow(check_words::NotTextWords(3));
+  EXPECT_NE(check_words::NotTextWords(7).find(L"bajtów"), std::wstring::npos);
 }
 
 struct StatusCase {
@@ -624,7 +679,7 @@ TEST_F(CheckWordsTest, EndLineSendsTheUserToThePortThatHoldsSomething) {
       {"two ports that answered",
        {failed(2, report::FailureCause::kNotAModem), failed(5, report::FailureCause::kWrongSpeed)},
        {},
-       L"COM2: not a modem, and 1 more ports hold something",
+       L"COM2: not a modem, and one more port holds something",
        false},
       {"silence alone and COM10",
        {failed(1, report::FailureCause::kSilent)},

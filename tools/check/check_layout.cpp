@@ -166,16 +166,20 @@ void ApplyLayout(HWND dialog, int dpi, const ColumnNeeds& needs) {
     if (kAnchors[i].id == IDC_WARNING)
       ShowWindow(control, column.warning_height > 0 ? SW_SHOWNA : SW_HIDE);
     if (moves != nullptr) {
-      moves =
-          DeferWindowPos(moves, control, nullptr, place.left, place.top, place.right - place.left,
-                         place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      moves = DeferWindowPos(moves, control, nullptr, place.left, place.top,
+                             place.right - place.left, place.bottom - place.top,
+                             // Without the old bits copied: a control that moves
+                             // repaints itself whole, leaving nothing where it was.
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     } else {
       MoveWindow(control, place.left, place.top, place.right - place.left, place.bottom - place.top,
                  TRUE);
     }
   }
   if (moves != nullptr) EndDeferWindowPos(moves);
-  InvalidateRect(dialog, nullptr, TRUE);
+  // The dialog and every control anew: a static or the list's header does
+  // not repaint itself when only its size changes.
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 SIZE SmallestWindow(int dpi, const ColumnNeeds& needs) {

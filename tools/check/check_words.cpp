@@ -173,6 +173,13 @@ std::wstring Text(UINT id) {
                                        : std::wstring();
 }
 
+UINT Plural(int count, UINT one, UINT few, UINT many) {
+  if (count == 1) return one;
+  const bool few_form =
+      count % 10 >= 2 && count % 10 <= 4 && (count % 100 < 12 || count % 100 > 14);
+  return few_form && Text(IDS_PLURAL_RULE) == L"one-few-many" ? few : many;
+}
+
 std::wstring Format(UINT id, std::initializer_list<DWORD_PTR> inserts) {
   const std::wstring pattern = Text(id);
   if (pattern.empty()) return pattern;
@@ -407,14 +414,16 @@ std::wstring DoneLine(const report::ProbeRun& run, unsigned seconds, std::size_t
     const std::initializer_list<DWORD_PTR> inserts = {Number(static_cast<int>(seconds)),
                                                       Words(identity), Number(first->number),
                                                       Number(found - 1)};
-    line = Format(found == 1   ? IDS_DONE_FOUND
-                  : found == 2 ? IDS_DONE_FOUND_ONE_MORE
-                               : IDS_DONE_FOUND_MORE,
+    line = Format(found == 1 ? IDS_DONE_FOUND
+                             : Plural(found - 1, IDS_DONE_FOUND_ONE_MORE, IDS_DONE_FOUND_FEW,
+                                      IDS_DONE_FOUND_MORE),
                   inserts);
   } else if (holding != nullptr) {
     // Something is on a port of the range: that port, not one above it,
     // is where the answer lies.
-    line = Format(held == 1 ? IDS_DONE_ANSWERED : IDS_DONE_ANSWERED_MORE,
+    line = Format(held == 1 ? IDS_DONE_ANSWERED
+                            : Plural(held - 1, IDS_DONE_ANSWERED_ONE_MORE, IDS_DONE_ANSWERED_FEW,
+                                     IDS_DONE_ANSWERED_MORE),
                   {Number(static_cast<int>(seconds)), Number(holding->number),
                    Words(StatusLabel(*holding)), Number(held - 1)});
   } else if (!run.outside_range.empty()) {
@@ -480,7 +489,8 @@ std::wstring WarningText(const report::ProbeRun& run) {
   // A 32-bit Port Check on 64-bit Windows: what it could not see.
   const int unseen = run.copies.sixty_four_bit;
   if (unseen > 0) {
-    paragraphs.push_back(Format(unseen == 1 ? IDS_WOW64_ONE : IDS_WOW64_MORE, {Number(unseen)}));
+    paragraphs.push_back(
+        Format(Plural(unseen, IDS_WOW64_ONE, IDS_WOW64_FEW, IDS_WOW64_MORE), {Number(unseen)}));
   }
   if (!run.outside_range.empty()) {
     const bool one = run.outside_range.size() == 1;

@@ -22,6 +22,12 @@ std::wstring Text(UINT id);
 // The string of that id with its %1, %2!d! ... filled from inserts in
 // order: each a number (Number) or a string (Words) as the string says.
 std::wstring Format(UINT id, std::initializer_list<DWORD_PTR> inserts);
+// Which of three strings says a count of count things in the window's
+// language: one for 1; few for 2 to 4 (not 12 to 14) where the table's
+// IDS_PLURAL_RULE is "one-few-many", as Polish and Russian have it; many
+// for the rest. Numbers ending in 1 above 20 take many: the one strings
+// carry no number.
+UINT Plural(int count, UINT one, UINT few, UINT many);
 inline DWORD_PTR Number(int value) {
   return static_cast<DWORD_PTR>(static_cast<unsigned>(value));
 }

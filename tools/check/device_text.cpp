@@ -146,8 +146,9 @@ std::wstring DeviceText(const std::string& bytes) {
 }
 
 std::wstring NotTextWords(std::size_t count) {
-  return count == 1 ? Text(IDS_NOT_TEXT_ONE)
-                    : Format(IDS_NOT_TEXT_MORE, {Number(static_cast<int>(count))});
+  const int number = static_cast<int>(count);
+  return Format(Plural(number, IDS_NOT_TEXT_ONE, IDS_NOT_TEXT_FEW, IDS_NOT_TEXT_MORE),
+                {Number(number)});
 }
 
 bool MostlyNotText(const std::string& bytes) {

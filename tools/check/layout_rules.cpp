@@ -97,6 +97,12 @@ ColumnLayout LayOutColumn(const ColumnPlaces& places, const ColumnNeeds& needs, 
       // A warning goes whole once it is down to its line: what that frees
       // beyond the need goes back to the list.
       if (step.piece == kWarning && step.floor == 0) given = height[kWarning];
+      // The header and the answer give up whole lines, never half of one.
+      if ((step.piece == kHeader || step.piece == kAnswer) && needs.line > 0 && step.floor > 0) {
+        const int kept =
+            std::max(step.floor, (height[step.piece] - given) / needs.line * needs.line);
+        given = height[step.piece] - kept;
+      }
       height[step.piece] -= given;
       lacking -= given;
     }

@@ -189,4 +189,12 @@
 #define IDS_DETAIL_NAME_NONE 1182
 #define IDS_PROGRESS_NAME 1183
 
+/* Counts in languages with a form for 2 to 4 (check_words.h, Plural). */
+#define IDS_PLURAL_RULE 1184
+#define IDS_DONE_FOUND_FEW 1185
+#define IDS_DONE_ANSWERED_ONE_MORE 1186
+#define IDS_DONE_ANSWERED_FEW 1187
+#define IDS_NOT_TEXT_FEW 1188
+#define IDS_WOW64_FEW 1189
+
 #endif
