@@ -223,7 +223,20 @@ xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 read -r _ _ x y < <(tr -d '\r' <"$watch.raw" | grep '^middle 109 ')
 before=$(focus_count)
 xdotool mousemove --sync "$x" "$y"
-xdotool click 1
+# The probe has started once the focus has left the button for the list.
+probe_started() { tr -d '\r' <"$watch.raw" | awk -v n="$before" '$1 == "focus" { if (++seen > n && $2 == 101) found = 1 } END { exit !found }'; }
+# Wine, under load, can lose the release of a first click into a window
+# that X has not yet made active: the button then has the focus but was
+# never pressed. The click goes once more only if no probe started.
+for attempt in 1 2; do
+  xdotool click 1
+  for _ in $(seq 1 100); do
+    probe_started && break
+    sleep 0.05
+  done
+  probe_started && break
+done
+e2e_wait_for "a probe started by the click" probe_started
 e2e_wait_for "the focus back on Probe again after a clicked probe" back_after_probe
 key_to Tab 110
 xdotool key --window 0 Escape
