@@ -150,15 +150,23 @@ e2e_client() {
 
 # e2e_tool PROGRAM STDOUT STDERR ARGS...: runs a console program of bin/ as
 # a user would, its output without the carriage returns of Windows line
-# ends. Returns the program's exit status.
+# ends. Returns the program's exit status. Wine itself, under load, has
+# died of a Unix signal before the program wrote a byte (seen with
+# tavrin-find --help): such a run, said so, is made once more; a second
+# one, or one that wrote anything, counts as it ends.
 e2e_tool() {
   local program=$1 out=$2 err=$3
   shift 3
-  local status=0
-  (cd "$E2E_WORK/bin" && wine "$program" "$@") >"$out.raw" 2>"$err.raw" || status=$?
-  tr -d '\r' <"$out.raw" >"$out"
-  tr -d '\r' <"$err.raw" >"$err"
-  e2e_note_signal "$program" "$status" "$err"
+  local status attempt
+  for attempt in 1 2; do
+    status=0
+    (cd "$E2E_WORK/bin" && wine "$program" "$@") >"$out.raw" 2>"$err.raw" || status=$?
+    tr -d '\r' <"$out.raw" >"$out"
+    tr -d '\r' <"$err.raw" >"$err"
+    e2e_note_signal "$program" "$status" "$err"
+    [ "$status" -gt 128 ] && [ "$status" -lt 160 ] && [ ! -s "$out.raw" ] || break
+    [ "$attempt" = 1 ] && echo "NOTE: wine $program is run once more"
+  done
   return "$status"
 }
 
