@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <new>
+
 namespace {
 
 constexpr UINT_PTR kNameSubclassId = 0x4e41;  // "NA"
@@ -134,7 +136,14 @@ LRESULT CALLBACK NameProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     IAccessible* standard = nullptr;
     if (SUCCEEDED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_IAccessible,
                                             reinterpret_cast<void**>(&standard)))) {
-      auto* named = new NamedAccessible(standard, hwnd, reinterpret_cast<AccessibleNameFn>(data));
+      // No exception may leave a window procedure: without memory the
+      // control keeps the system's own object.
+      auto* named = new (std::nothrow)
+          NamedAccessible(standard, hwnd, reinterpret_cast<AccessibleNameFn>(data));
+      if (named == nullptr) {
+        standard->Release();
+        return DefSubclassProc(hwnd, message, wparam, lparam);
+      }
       // The result holds its own reference, taken from this one.
       const LRESULT result = LresultFromObject(IID_IAccessible, wparam, named);
       named->Release();
