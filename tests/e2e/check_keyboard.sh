@@ -189,37 +189,39 @@ e2e_expect_line '^status COM7 ist eben weggefallen' "$E2E_WORK/during"
 # again by key: the focused button is disabled for the probe, the focus
 # goes to the list and comes back to the button once the probe is done,
 # and Tab and Esc still work.
-(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) >/dev/null 2>&1 &
-check=$!
-watch=$E2E_WORK/again
-(cd "$E2E_WORK/bin" && wine check_reader.exe --watch 60) >"$watch.raw" 2>/dev/null &
-reader=$!
-e2e_wait_for "the window ready again" grep -q '^ready' "$watch.raw"
+# open_watched NAME: a German window of COM2 alone, watched into
+# $E2E_WORK/NAME.raw, once ready and focused.
+open_watched() {
+  (cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) >/dev/null 2>&1 &
+  check=$!
+  watch=$E2E_WORK/$1
+  (cd "$E2E_WORK/bin" && wine check_reader.exe --watch 60) >"$watch.raw" 2>/dev/null &
+  reader=$!
+  e2e_wait_for "the window ready for $1" grep -q '^ready' "$watch.raw"
+  id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+}
+# close_after_probe WHAT: after a probe, Tab still moves and Esc closes.
+close_after_probe() {
+  key_to Tab 110
+  xdotool key --window 0 Escape
+  wait "$reader" || e2e_fail "check_reader exited with $?"
+  e2e_expect_gone "$check" tavrin-check "Esc after $1"
+}
+open_watched again
 e2e_expect_line '^focused_row 1' "$watch.raw"
 e2e_expect_line '^selected_row 1' "$watch.raw"
-id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
-xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 for control in 102 105 1 109; do key_to Tab "$control"; done
 before=$(focus_count)
 xdotool key --window 0 space
 # To the list (101) while it probes, then back.
 back_after_probe() { [ "$(focus_count)" -ge $((before + 2)) ] && [ "$(last_focus)" = 109 ]; }
 e2e_wait_for "the focus back on Probe again after its probe" back_after_probe
-key_to Tab 110
-xdotool key --window 0 Escape
-wait "$reader" || e2e_fail "check_reader exited with $?"
-e2e_expect_gone "$check" tavrin-check "Esc after a probe"
+close_after_probe "a probe"
 
 # Probe again by a click: the button takes the focus, gives it to the list
 # while it is disabled, and has it back once the probe is done.
-(cd "$E2E_WORK/bin" && LANG=de_DE.UTF-8 wine tavrin-check.exe --port 2) >/dev/null 2>&1 &
-check=$!
-watch=$E2E_WORK/click
-(cd "$E2E_WORK/bin" && wine check_reader.exe --watch 60) >"$watch.raw" 2>/dev/null &
-reader=$!
-e2e_wait_for "the window ready for a click" grep -q '^ready' "$watch.raw"
-id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
-xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+open_watched click
 read -r _ _ x y < <(tr -d '\r' <"$watch.raw" | grep '^middle 109 ')
 before=$(focus_count)
 xdotool mousemove --sync "$x" "$y"
@@ -238,10 +240,7 @@ for attempt in 1 2; do
 done
 e2e_wait_for "a probe started by the click" probe_started
 e2e_wait_for "the focus back on Probe again after a clicked probe" back_after_probe
-key_to Tab 110
-xdotool key --window 0 Escape
-wait "$reader" || e2e_fail "check_reader exited with $?"
-e2e_expect_gone "$check" tavrin-check "Esc after a clicked probe"
+close_after_probe "a clicked probe"
 focus=$(tr -d '\r' <"$watch.raw" | awk '$1 == "focus" && $2 != 104 { printf "%s ", $2 }')
 [[ "$focus" == *"109 101 "*"109 110 " ]] ||
   e2e_fail "after the click the focus went [$focus], expected [... 109 101 ... 109 110]"
