@@ -49,13 +49,20 @@ share() {
       END { print total ? int(100 * hits / total) : 0 }'
 }
 
+# expect_share TAG RECTANGLE TEST TEST_OP LIMIT WHAT: in both of TAG's
+# pictures, the share of RECTANGLE's ("icon" or "row") pixels passing TEST
+# compares with LIMIT by TEST_OP (-ge, -le); else WHAT fails.
+expect_share() {
+  local tag=$1 rectangle=$2 test=$3 op=$4 limit=$5 what=$6 state left top right bottom got
+  read -r _ left top right bottom < <(grep "^$rectangle " "$E2E_WORK/colours-$tag")
+  for state in focused unfocused; do
+    got=$(share "$E2E_WORK/colours-$tag-$state.png" "$left" "$top" "$right" "$bottom" "$test")
+    [ "$got" "$op" "$limit" ] || e2e_fail "$what is $got % $test with the list $state"
+  done
+}
+
 shoot normal
-for state in focused unfocused; do
-  read -r _ left top right bottom < <(grep '^icon ' "$E2E_WORK/colours-normal")
-  red=$(share "$E2E_WORK/colours-normal-$state.png" "$left" "$top" "$right" "$bottom" red)
-  [ "$red" -ge 20 ] ||
-    e2e_fail "the selected row's icon is $red % red with the list $state (expected 20 % or more)"
-done
+expect_share normal icon red -ge 20 "the selected row's icon (20 % red or more expected)"
 
 # White on black, as Windows' high-contrast schemes give it, without a
 # theme. The highlight is another colour than the window's black.
@@ -70,12 +77,7 @@ wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v Th
   /d 0 /f >/dev/null 2>&1
 WINEPREFIX=$E2E_WORK/prefix wineserver -k 2>/dev/null || true
 shoot contrast
-for state in focused unfocused; do
-  read -r _ left top right bottom < <(grep '^row ' "$E2E_WORK/colours-contrast")
-  black=$(share "$E2E_WORK/colours-contrast-$state.png" "$left" "$top" "$right" "$bottom" black)
-  [ "$black" -le 50 ] ||
-    e2e_fail "the selected row is $black % the window's black with the list $state: it does not stand out"
-done
+expect_share contrast row black -le 50 "the selected row, which should stand out from the window's black,"
 e2e_stop_sim
 e2e_expect_settings
 e2e_finish

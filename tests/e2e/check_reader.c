@@ -278,7 +278,9 @@ static void PrintLayout(void) {
 
 static int Layout(void) {
   if (!WindowAfterProbe()) return 1;
-  Sleep(500);
+  /* Returns once the window's thread has handled what was sent to it
+     before, the layout at the probe's end among it. */
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, NULL);
   PrintLayout();
   PrintText("status", GetDlgItem(window, IDC_STATUS));
   fflush(stdout);

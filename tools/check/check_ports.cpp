@@ -56,13 +56,18 @@ int ColumnWidth(HWND list, int column, int dpi) {
 
 namespace {
 
+void Segment(HDC dc, int x1, int y1, int x2, int y2) {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
 // The white mark inside a disc, in a pen as wide as an eighth of it.
 void DrawMark(HDC dc, int icon, int size) {
   const int pen_width = std::max(2, size / 8);
   HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(255, 255, 255));
   HGDIOBJ old_pen = SelectObject(dc, pen);
   HGDIOBJ old_brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  const auto at = [size](int eighths) { return size * eighths / 16; };
+  const auto at = [size](int sixteenths) { return size * sixteenths / 16; };
   switch (icon) {
     case kIconFound: {
       const POINT check[] = {{at(4), at(8)}, {at(7), at(11)}, {at(12), at(5)}};
@@ -70,22 +75,17 @@ void DrawMark(HDC dc, int icon, int size) {
       break;
     }
     case kIconFailed:
-      MoveToEx(dc, at(5), at(5), nullptr);
-      LineTo(dc, at(11), at(11));
-      MoveToEx(dc, at(11), at(5), nullptr);
-      LineTo(dc, at(5), at(11));
+      Segment(dc, at(5), at(5), at(11), at(11));
+      Segment(dc, at(11), at(5), at(5), at(11));
       break;
     case kIconRefused:
     case kIconNotKept:
-      MoveToEx(dc, at(8), at(4), nullptr);
-      LineTo(dc, at(8), at(9));
+      Segment(dc, at(8), at(4), at(8), at(9));
       Rectangle(dc, at(8) - pen_width / 2, at(11), at(8) + (pen_width + 1) / 2, at(12) + 1);
       break;
     case kIconBusy:
-      MoveToEx(dc, at(6), at(5), nullptr);
-      LineTo(dc, at(6), at(11));
-      MoveToEx(dc, at(10), at(5), nullptr);
-      LineTo(dc, at(10), at(11));
+      Segment(dc, at(6), at(5), at(6), at(11));
+      Segment(dc, at(10), at(5), at(10), at(11));
       break;
     case kIconProbing:
       Ellipse(dc, at(6), at(6), at(10) + 1, at(10) + 1);

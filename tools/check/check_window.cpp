@@ -155,9 +155,12 @@ ColumnNeeds Needs(int warning) {
 void Relayout() {
   // Twice when there is a warning: its height depends on the width the
   // first pass gives it.
-  ApplyLayout(window.self, window.dpi, Needs(0));
-  if (GetWindowTextLengthW(window.warning) > 0)
-    ApplyLayout(window.self, window.dpi, Needs(WarningHeight()));
+  ColumnNeeds needs = Needs(0);
+  ApplyLayout(window.self, window.dpi, needs);
+  if (GetWindowTextLengthW(window.warning) > 0) {
+    needs.warning = WarningHeight();
+    ApplyLayout(window.self, window.dpi, needs);
+  }
   SizePortColumns(window.ports, window.dpi);
   // The end line, where it is shown rather than a notice, fits the new
   // width anew.
