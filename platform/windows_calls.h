@@ -81,5 +81,9 @@
   X(DWORD, GetCurrentProcessId, (), ())                                                        \
   X(BOOL, TerminateThread, (HANDLE thread, DWORD exit_code), (thread, exit_code))              \
   X(DWORD, SleepEx, (DWORD milliseconds, BOOL alertable), (milliseconds, alertable))           \
+  X(HANDLE, CreateEventA,                                                                      \
+    (LPSECURITY_ATTRIBUTES security, BOOL manual_reset, BOOL initial_state, LPCSTR name),      \
+    (security, manual_reset, initial_state, name))                                             \
+  X(BOOL, SetEvent, (HANDLE event), (event))                                                   \
   X(HANDLE, OpenProcess, (DWORD access, BOOL inherit, DWORD process_id),                       \
     (access, inherit, process_id))

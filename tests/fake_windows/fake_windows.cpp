@@ -89,6 +89,12 @@ struct MutexHandle {
   bool open = true;
 };
 
+// An unnamed manual-reset event: all the tools make.
+struct Event {
+  bool set = false;
+  bool open = true;
+};
+
 struct Section {
   bool initialised = false;
   int held = 0;
@@ -124,6 +130,12 @@ struct World {
   bool german_user = false, english_messages = true;
   std::deque<Mutex> mutexes;  // deques keep addresses stable as they grow
   std::deque<MutexHandle> mutex_handles;
+  std::deque<Event> events;
+  // JoinThreads is ending what waits for ever: an event no one will set, a
+  // held SetCommState.
+  bool ending_waits = false;
+  int hold_set_comm_state = -1;  // the port index whose SetCommState blocks
+  int set_comm_state_held = 0;
   std::vector<std::string> failing_namespaces;
   std::map<CRITICAL_SECTION*, Section> sections;
   fake::WinmmFault winmm_fault = fake::WinmmFault::kNone;
@@ -510,6 +522,8 @@ void Reset() {
   world.calls.clear();
   for (Port& port : world.ports) port = Port{};
   world.threads.clear();
+  world.events.clear();
+  world.hold_set_comm_state = -1;
   world.fail_create_thread = false;
   world.fail_get_module_handle = false;
   world.hold_create_thread = false;
@@ -904,10 +918,30 @@ void JoinThreads() {
   {
     Guard g(world.lock);
     for (Thread& t : world.threads) runners.push_back(&t.runner);
+    world.ending_waits = true;
+    world.changed.notify_all();
   }
   for (std::thread* runner : runners) {
     if (runner->joinable()) runner->join();
   }
+  Guard g(world.lock);
+  world.ending_waits = false;
+}
+
+void HoldSetCommState(int port) {
+  Guard g(world.lock);
+  world.hold_set_comm_state = port - 1;
+}
+
+void ReleaseSetCommState() {
+  Guard g(world.lock);
+  world.hold_set_comm_state = -1;
+  world.changed.notify_all();
+}
+
+int SetCommStateCallersHeld() {
+  Guard g(world.lock);
+  return world.set_comm_state_held;
 }
 
 }  // namespace fake
@@ -968,6 +1002,13 @@ BOOL WINAPI CloseHandle(HANDLE object) {
     h.open = false;
     return TRUE;
   }
+  for (Event& event : world.events) {
+    if (object != &event) continue;
+    LOG("CloseHandle event");
+    if (!event.open) LOG("MISUSE CloseHandle of an event already closed");
+    event.open = false;
+    return TRUE;
+  }
   for (Thread& t : world.threads) {
     if (object != &t) continue;
     LOG("CloseHandle thread");
@@ -1016,6 +1057,21 @@ BOOL WINAPI SetCommState(HANDLE file, DCB* dcb) {
   int index = 0;
   Port* port = OpenPort(file, &index);
   if (port == nullptr) return FALSE;
+  if (world.hold_set_comm_state == index) {
+    // A driver that does not return: until released, or the thread's end.
+    // A test that waits for the call itself would wait for ever; after ten
+    // seconds of real time the call returns, logged as a hang.
+    ++world.set_comm_state_held;
+    const bool ended = world.changed.wait_for(g, std::chrono::seconds(10), [] {
+      return world.hold_set_comm_state == -1 || ThisThreadTerminated() || world.ending_waits;
+    });
+    --world.set_comm_state_held;
+    if (!ended) {
+      LOG("HANG SetCommState held for ten seconds of real time");
+    } else if (world.hold_set_comm_state != -1) {
+      throw fake::ProcessExit{};
+    }
+  }
   // The settings change before the call is logged, so that a process
   // ending inside the call leaves them changed.
   const bool fails = Fails(*port, fake::SettingsCall::kSetCommState);
@@ -1270,6 +1326,36 @@ BOOL WINAPI TerminateThread(HANDLE object, DWORD /*exit_code*/) {
   return FALSE;
 }
 
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manual_reset, BOOL initial_state,
+                           LPCSTR name) {
+  ReturnGate gate;
+  Guard g(world.lock);
+  LOG("CreateEventA security=" + std::string(security ? "set" : "null") +
+      " manual=" + std::to_string(manual_reset) + " set=" + std::to_string(initial_state) +
+      " name=" + (name ? name : "null"));
+  if (!manual_reset || name != nullptr) {
+    LOG("MISUSE CreateEventA: the double has unnamed manual-reset events only");
+  }
+  Event& event = world.events.emplace_back();
+  event.set = initial_state != FALSE;
+  return &event;
+}
+
+BOOL WINAPI SetEvent(HANDLE object) {
+  ReturnGate gate;
+  Guard g(world.lock);
+  for (Event& event : world.events) {
+    if (object != &event || !event.open) continue;
+    LOG("SetEvent");
+    event.set = true;
+    world.changed.notify_all();
+    return TRUE;
+  }
+  LOG("SetEvent ?");
+  last_error = ERROR_INVALID_HANDLE;
+  return FALSE;
+}
+
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   ReturnGate gate;
   Guard g(world.lock);
@@ -1319,6 +1405,29 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     }
     world.now_us += limit_us;
     return WAIT_TIMEOUT;
+  }
+  for (Event& event : world.events) {
+    if (object != &event) continue;
+    LOG("WaitForSingleObject event " + limit);
+    if (!event.open) {
+      LOG("MISUSE WaitForSingleObject on an event already closed");
+      last_error = ERROR_INVALID_HANDLE;
+      return WAIT_FAILED;
+    }
+    if (milliseconds != INFINITE) {
+      // As for a thread: a moment of real time, then the whole time-out.
+      if (world.changed.wait_for(g, std::chrono::milliseconds(200),
+                                 [&event] { return event.set; })) {
+        return WAIT_OBJECT_0;
+      }
+      world.now_us += limit_us;
+      return WAIT_TIMEOUT;
+    }
+    world.changed.wait(
+        g, [&event] { return event.set || ThisThreadTerminated() || world.ending_waits; });
+    // Never set: the thread waits until the process ends, which ends it here.
+    if (!event.set) throw fake::ProcessExit{};
+    return WAIT_OBJECT_0;
   }
   LOG("WaitForSingleObject ? " + limit);
   last_error = ERROR_INVALID_HANDLE;

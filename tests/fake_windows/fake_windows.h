@@ -252,6 +252,13 @@ void ReleaseSleeps();
 void HoldSleepsAfter(const std::string& prefix);
 int SleepersHeld();
 
+// While held, SetCommState on the port blocks its caller (in real time)
+// before it changes anything, as a driver that never returns would; the
+// thread dies there if it is terminated or JoinThreads ends the process.
+void HoldSetCommState(int port);
+void ReleaseSetCommState();
+int SetCommStateCallersHeld();
+
 // While held, CreateThread blocks its caller (in real time) before it
 // creates anything: two attach notifications can then meet at the check.
 void HoldCreateThread();
@@ -273,7 +280,9 @@ int ModuleReferences();
 // between two of its own instructions); what it owned is abandoned.
 int ThreadsCreated();
 int OpenThreadHandles();  // thread handles CreateThread gave out, not closed
-// Waits (in real time) for every thread the fake started to finish.
+// Waits (in real time) for every thread the fake started to finish. A
+// thread waiting for ever for an event, or held in SetCommState, is ended
+// there, as the process's exit would end it.
 void JoinThreads();
 
 }  // namespace fake

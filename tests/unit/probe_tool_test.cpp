@@ -1072,30 +1072,77 @@ DWORD WINAPI ProbeComTwoCounted(LPVOID /*parameter*/) {
   return 0;
 }
 
-// The stop puts the port back on a thread of its own: none of its calls
-// reach the stopped probe's receiver, which may allocate or hold a lock.
-TEST_F(ProbeToolTest, AStopsCallsNeverReachTheStoppedProbesReceiver) {
+// Where a stop's calls were made, and in which order: "prepared" is the
+// tools' own way (PrepareProbeStop, the put-back on a thread made before
+// the stop), "unprepared" the stop when that thread could not be made.
+struct StopWay {
+  const char* name;
+  bool prepared;
+};
+constexpr StopWay kStopWays[] = {{"prepared", true}, {"unprepared", false}};
+
+// The index of the first line at or after from that is call, or the size.
+std::size_t IndexOf(const std::vector<std::string>& calls, std::size_t from,
+                    const std::string& call) {
+  return static_cast<std::size_t>(
+      std::find(calls.begin() + static_cast<long>(from), calls.end(), call) - calls.begin());
+}
+
+// Starts probe on a thread of its own, against a COM2 modem slow to reply,
+// and holds it in the first Sleep from the call whose log line starts with
+// hold_after; null when it did not get there in ten seconds of real time.
+HANDLE ProbeHeldAfter(LPTHREAD_START_ROUTINE probe, const std::string& hold_after) {
   fake::Device slow = fake::Modem("ACME56K");
   for (auto& [command, reply] : slow.replies) reply.delay_ms = 3000;
   fake::Attach(2, slow);
-  fake::HoldSleepsAfter("WriteFile COM2 AT\r");
-  HANDLE thread = os::CreateThread(nullptr, 0, ProbeComTwoCounted, nullptr, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+  fake::HoldSleepsAfter(hold_after);
+  HANDLE thread = os::CreateThread(nullptr, 0, probe, nullptr, 0, nullptr);
   for (int waited_ms = 0; fake::SleepersHeld() != 1 && waited_ms < 10000; ++waited_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(fake::SleepersHeld(), 1);
-  const int before = traced_calls.load();
-  EXPECT_GT(before, 0);
-  const std::size_t calls_before = fake::Calls().size();
-  report::ProbeStop stop;
-  stop.thread = thread;
-  report::StopProbeNow(&stop);
-  // The put-back made its calls, and the receiver saw none of them.
-  EXPECT_GT(fake::Calls().size(), calls_before + 2);
-  EXPECT_EQ(traced_calls.load(), before);
+  return fake::SleepersHeld() == 1 ? thread : nullptr;
+}
+
+HANDLE ProbeHeldAtItsFirstReply() {
+  return ProbeHeldAfter(ProbeComTwo, "WriteFile COM2 AT\r");
+}
+
+// Lets a held probe go, waits for every thread to end and closes the probe's
+// handle.
+void EndHeldProbe(HANDLE thread) {
   fake::ReleaseSleeps();
   fake::JoinThreads();
+  os::CloseHandle(thread);
+}
+
+std::size_t CountOf(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+// The stop's calls are made on threads other than the probe's: none of
+// them reach the stopped probe's receiver, which may allocate or hold a
+// lock.
+TEST_F(ProbeToolTest, AStopsCallsNeverReachTheStoppedProbesReceiver) {
+  for (const StopWay& way : kStopWays) {
+    SetUp();
+    traced_calls = 0;
+    HANDLE thread = ProbeHeldAfter(ProbeComTwoCounted, "WriteFile COM2 AT\r");
+    ASSERT_NE(thread, nullptr) << way.name;
+    const int before = traced_calls.load();
+    EXPECT_GT(before, 0) << way.name;
+    report::ProbeStop stop;
+    stop.thread = thread;
+    if (way.prepared) {
+      ASSERT_TRUE(report::PrepareProbeStop(&stop));
+    }
+    const std::size_t calls_before = fake::Calls().size();
+    report::StopProbeNow(&stop);
+    // The put-back made its calls, and the receiver saw none of them.
+    const std::vector<std::string> calls = fake::Calls();
+    EXPECT_NE(IndexOf(calls, calls_before, "CloseHandle COM2"), calls.size()) << way.name;
+    EXPECT_EQ(traced_calls.load(), before) << way.name;
+    EndHeldProbe(thread);
+  }
 }
 
 // A tool stopped mid-dialogue (Ctrl+C, its console closed, logoff):
@@ -1111,70 +1158,51 @@ TEST_F(ProbeToolTest, ProbeStoppedWhereItStandsLeavesThePortAsFound) {
       {"waiting for the reply to ATI92", "WriteFile COM2 ATI92\r", "AT\rAT&F2\rATI92\r"},
       {"in the pause before the settings", "CreateFileA COM2", ""},
   };
-  for (const auto& c : cases) {
-    SetUp();
-    fake::Device slow = fake::Modem("ACME56K");
-    for (auto& [command, reply] : slow.replies) reply.delay_ms = 3000;
-    fake::Attach(2, slow);
-    fake::HoldSleepsAfter(c.hold_after);
-    HANDLE thread = os::CreateThread(nullptr, 0, ProbeComTwo, nullptr, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    // The probe thread, held in its Sleep: in real time, at most ten seconds.
-    for (int waited_ms = 0; fake::SleepersHeld() != 1 && waited_ms < 10000; ++waited_ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const StopWay& way : kStopWays) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.step) + ", " + way.name;
+      SetUp();
+      HANDLE thread = ProbeHeldAfter(ProbeComTwo, c.hold_after);
+      ASSERT_NE(thread, nullptr) << name;
+      report::ProbeStop stop;
+      stop.thread = thread;
+      if (way.prepared) {
+        ASSERT_TRUE(report::PrepareProbeStop(&stop));
+      }
+      const std::size_t before = fake::Calls().size();
+      report::StopProbeNow(&stop);
+      const std::vector<std::string> calls = fake::Calls();
+      // The thread is stopped, and its end waited for, before anything of
+      // the port is put back: a call it had under way cannot land afterwards.
+      const std::size_t stopped = IndexOf(calls, before, "TerminateThread thread");
+      const std::size_t waited = IndexOf(calls, stopped, "WaitForSingleObject thread 5000");
+      EXPECT_LT(stopped, calls.size()) << name;
+      EXPECT_LT(waited, calls.size()) << name;
+      EXPECT_EQ(IndexOf(calls, before, "SetCommState COM2"),
+                IndexOf(calls, waited, "SetCommState COM2"))
+          << name;
+      // A second request (Ctrl+C, then the console closed) makes no call.
+      report::StopProbeNow(&stop);
+      EXPECT_EQ(fake::Calls(), calls) << name;
+      fake::ReleaseSleeps();
+      fake::JoinThreads();
+      // The stopped thread made no call after it.
+      EXPECT_EQ(fake::Calls(), calls) << name;
+      EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                              [](const std::string& line) { return line.rfind("MISUSE", 0) == 0; }),
+                0)
+          << name;
+      EXPECT_FALSE(fake::IsOpen(2)) << name;
+      const fake::LineState now = fake::Line(2);
+      const fake::LineState found = fake::InitialLineState();
+      EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0) << name;
+      EXPECT_EQ(std::memcmp(&now.timeouts, &found.timeouts, sizeof now.timeouts), 0) << name;
+      EXPECT_EQ(fake::Written(2), c.written) << name;
+      EXPECT_EQ(fake::MutexesOwnedHere(), 0) << name;
+      EXPECT_FALSE(fake::MutexHeld("Global\\Tavrin.Port.COM2")) << name;
+      os::CloseHandle(thread);
     }
-    ASSERT_EQ(fake::SleepersHeld(), 1) << c.step;
-    const std::size_t before = fake::Calls().size();
-    report::ProbeStop stop;
-    stop.thread = thread;
-    report::StopProbeNow(&stop);
-    const std::vector<std::string> calls = fake::Calls();
-    // The thread is stopped, and its end waited for, before anything of the
-    // port is put back: a call it had under way cannot land afterwards.
-    const std::vector<std::string> stopping(calls.begin() + static_cast<long>(before),
-                                            calls.begin() + static_cast<long>(before) + 2);
-    EXPECT_EQ(stopping, (std::vector<std::string>{"TerminateThread thread",
-                                                  "WaitForSingleObject thread 5000"}))
-        << c.step;
-    // A second request (Ctrl+C, then the console closed) makes no call.
-    report::StopProbeNow(&stop);
-    EXPECT_EQ(fake::Calls(), calls) << c.step;
-    fake::ReleaseSleeps();
-    fake::JoinThreads();
-    // The stopped thread made no call after it.
-    EXPECT_EQ(fake::Calls(), calls) << c.step;
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& line) { return line.rfind("MISUSE", 0) == 0; }),
-              0)
-        << c.step;
-    EXPECT_FALSE(fake::IsOpen(2)) << c.step;
-    const fake::LineState now = fake::Line(2);
-    const fake::LineState found = fake::InitialLineState();
-    EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0) << c.step;
-    EXPECT_EQ(std::memcmp(&now.timeouts, &found.timeouts, sizeof now.timeouts), 0) << c.step;
-    EXPECT_EQ(fake::Written(2), c.written) << c.step;
-    EXPECT_EQ(fake::MutexesOwnedHere(), 0) << c.step;
-    EXPECT_FALSE(fake::MutexHeld("Global\\Tavrin.Port.COM2")) << c.step;
-    os::CloseHandle(thread);
   }
-}
-
-// Holds a probe of COM2 in the wait for its reply to AT, on a thread of its
-// own; null when it did not get there.
-HANDLE ProbeHeldAtItsFirstReply() {
-  fake::Device slow = fake::Modem("ACME56K");
-  for (auto& [command, reply] : slow.replies) reply.delay_ms = 3000;
-  fake::Attach(2, slow);
-  fake::HoldSleepsAfter("WriteFile COM2 AT\r");
-  HANDLE thread = os::CreateThread(nullptr, 0, ProbeComTwo, nullptr, 0, nullptr);
-  for (int waited_ms = 0; fake::SleepersHeld() != 1 && waited_ms < 10000; ++waited_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return fake::SleepersHeld() == 1 ? thread : nullptr;
-}
-
-std::size_t CountOf(const std::vector<std::string>& calls, const std::string& call) {
-  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
 }
 
 // Two events at once (Ctrl+C, and the console closed meanwhile) stop the
@@ -1185,6 +1213,7 @@ TEST_F(ProbeToolTest, TwoStopsAtOnceStopTheProbeOnce) {
   ASSERT_NE(thread, nullptr);
   report::ProbeStop stop;
   stop.thread = thread;
+  ASSERT_TRUE(report::PrepareProbeStop(&stop));
   std::thread other([&stop] { report::StopProbeNow(&stop); });
   report::StopProbeNow(&stop);
   // Whichever came second has waited for the first.
@@ -1192,11 +1221,10 @@ TEST_F(ProbeToolTest, TwoStopsAtOnceStopTheProbeOnce) {
   other.join();
   const std::vector<std::string> calls = fake::Calls();
   EXPECT_EQ(CountOf(calls, "TerminateThread thread"), 1u);
+  EXPECT_EQ(CountOf(calls, "SetEvent"), 1u);
   EXPECT_EQ(CountOf(calls, "SetCommState COM2"), 2u);  // the probe's, then the put-back
   EXPECT_EQ(CountOf(calls, "CloseHandle COM2"), 1u);
-  fake::ReleaseSleeps();
-  fake::JoinThreads();
-  os::CloseHandle(thread);
+  EndHeldProbe(thread);
 }
 
 // At the session's end a probe still running is stopped, its port put
@@ -1207,21 +1235,19 @@ TEST_F(ProbeToolTest, SessionEndStopsARunningProbeAndEndsWithTheStoppedStatus) {
   ASSERT_NE(running, nullptr);
   report::ProbeStop stop;
   stop.thread = running;
+  ASSERT_TRUE(report::PrepareProbeStop(&stop));
   const std::size_t before = fake::Calls().size();
   EXPECT_EQ(report::StopForSessionEnd(&stop, 1), 0xC000013Au);
   EXPECT_FALSE(fake::IsOpen(2));
   // Windows gives the session's end about 5 s: the wait for the thread is
-  // 1 s of them, and the put-back follows it.
+  // 1 s of them, the whole stop with its put-back 2 s.
   const std::vector<std::string> calls = fake::Calls();
-  EXPECT_NE(std::find(calls.begin() + static_cast<long>(before), calls.end(),
-                      "WaitForSingleObject thread 1000"),
-            calls.end());
+  EXPECT_LT(IndexOf(calls, before, "WaitForSingleObject thread 1000"), calls.size());
+  EXPECT_LT(IndexOf(calls, before, "WaitForSingleObject thread 2000"), calls.size());
   const fake::LineState now = fake::Line(2);
   const fake::LineState found = fake::InitialLineState();
   EXPECT_EQ(std::memcmp(&now.dcb, &found.dcb, sizeof now.dcb), 0);
-  fake::ReleaseSleeps();
-  fake::JoinThreads();
-  os::CloseHandle(running);
+  EndHeldProbe(running);
 
   SetUp();
   fake::Attach(2, fake::Modem("ACME56K"));
@@ -1234,6 +1260,43 @@ TEST_F(ProbeToolTest, SessionEndStopsARunningProbeAndEndsWithTheStoppedStatus) {
   EXPECT_EQ(report::StopForSessionEnd(&none, 1), 1u);
   EXPECT_EQ(CountOf(fake::Calls(), "TerminateThread thread"), 0u);
   os::CloseHandle(ended);
+}
+
+// A driver that never returns from the put-back's settings call holds the
+// put-back, not the session's end: the stop returns once its 2 s are up,
+// with the stopped status, and the put-back goes on if the call returns.
+TEST_F(ProbeToolTest, SessionEndStopIsBoundedWhenThePutBackHangs) {
+  HANDLE running = ProbeHeldAtItsFirstReply();
+  ASSERT_NE(running, nullptr);
+  report::ProbeStop stop;
+  stop.thread = running;
+  ASSERT_TRUE(report::PrepareProbeStop(&stop));
+  fake::HoldSetCommState(2);
+  EXPECT_EQ(report::StopForSessionEnd(&stop, 1), 0xC000013Au);
+  EXPECT_EQ(fake::SetCommStateCallersHeld(), 1);
+  EXPECT_TRUE(fake::IsOpen(2));
+  EXPECT_EQ(CountOf(fake::Calls(), "WaitForSingleObject thread 2000"), 1u);
+  fake::ReleaseSetCommState();
+  EndHeldProbe(running);
+  EXPECT_FALSE(fake::IsOpen(2));
+}
+
+// Without its thread (no event, or no thread to be had) the stop is still
+// made, on the stopping thread: nothing is left half made.
+TEST_F(ProbeToolTest, AStopWithoutItsThreadPutsThePortBackItself) {
+  HANDLE running = ProbeHeldAtItsFirstReply();
+  ASSERT_NE(running, nullptr);
+  report::ProbeStop stop;
+  stop.thread = running;
+  fake::FailCreateThread();
+  EXPECT_FALSE(report::PrepareProbeStop(&stop));
+  EXPECT_EQ(stop.put_back_thread, nullptr);
+  EXPECT_EQ(stop.put_back_asked, nullptr);
+  EXPECT_EQ(CountOf(fake::Calls(), "CloseHandle event"), 1u);
+  report::StopProbeNow(&stop);
+  EXPECT_FALSE(fake::IsOpen(2));
+  EXPECT_EQ(CountOf(fake::Calls(), "SetEvent"), 0u);
+  EndHeldProbe(running);
 }
 
 struct ExitCase {

@@ -46,6 +46,9 @@ DWORD WINAPI ProbeThread(LPVOID parameter) {
 }  // namespace
 
 bool StartProbe(HWND window, int first, int last) {
+  // Made before the first probe, so that the stop at the session's end has
+  // its put-back bounded; a stop works without it too.
+  if (session_end_stop.put_back_thread == nullptr) report::PrepareProbeStop(&session_end_stop);
   job = {window, first, last};
   InterlockedExchange(&stop_requested, 0);
   // Started only once the last probe has ended: the window learns of that

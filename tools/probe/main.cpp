@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
   if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
                       THREAD_TERMINATE | SYNCHRONIZE, FALSE, 0)) {
     probe_stop.thread = self;
+    // Made now, while this thread can still allocate: the put-back then has
+    // a bound of its own. Without it the stop puts the port back unbounded.
+    report::PrepareProbeStop(&probe_stop);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     // Without it logoff and shutdown end the probe where Windows stops it,
     // its port left at the probe's settings; the probe runs all the same.
