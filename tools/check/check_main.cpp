@@ -58,12 +58,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   InitCommonControlsEx(&controls);
   HWND window = CreateCheckWindow(instance, options, show);
   if (window == nullptr) return kExitNoWindow;
-  MSG message;
+  MSG message = {};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The dialog manager: Tab, the Alt shortcuts, Enter and Esc.
     if (IsDialogMessageW(window, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return CheckExitStatus();
+  // WM_QUIT carries the status the window left.
+  return static_cast<int>(message.wParam);
 }

@@ -41,6 +41,8 @@ constexpr UINT kAfterDpiChangeMessage = WM_APP + 16;
 // Posted to itself at the start, after the dialog manager's own work.
 constexpr UINT kAfterInitMessage = WM_APP + 17;
 
+// The dialog's state, its own: made by CreateCheckWindow, reached through
+// DWLP_USER from WM_INITDIALOG on, and deleted with the window.
 struct Window {
   HWND self = nullptr;
   HWND ports = nullptr, detail = nullptr, warning = nullptr, name = nullptr, find = nullptr;
@@ -66,7 +68,17 @@ struct Window {
   int exit_status = kExitNotFound;
 };
 
-Window window;
+// What CreateCheckWindow hands the dialog: the state, and whether the
+// dialog took it, so that a dialog that failed before its first message
+// leaves nothing behind.
+struct Start {
+  Window* state;
+  bool taken;
+};
+
+Window* StateOf(HWND dialog) {
+  return reinterpret_cast<Window*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
 
 void SetText(HWND control, const std::wstring& text) {
   SetWindowTextW(control, text.c_str());
@@ -89,7 +101,7 @@ int DpiOf(HWND hwnd) {
 }
 
 // The status discs at the size this DPI wants.
-void ApplyDpiResources() {
+void ApplyDpiResources(Window& window) {
   HIMAGELIST old_icons = window.icons;
   window.icons = MakeStatusIcons(window.dpi);
   ListView_SetImageList(window.ports, window.icons, LVSIL_SMALL);
@@ -112,7 +124,7 @@ int WrappedHeight(HWND control, const std::wstring& text) {
 }
 
 // The height the warning's text needs at the warning's width now.
-int WarningHeight() {
+int WarningHeight(const Window& window) {
   const int length = GetWindowTextLengthW(window.warning);
   if (length == 0) return 0;
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -121,10 +133,10 @@ int WarningHeight() {
   return WrappedHeight(window.warning, text);
 }
 
-void FitDoneLine();
+void FitDoneLine(Window& window);
 
 // What the column's pieces need, in the window's fonts as they are now.
-ColumnNeeds Needs(int warning) {
+ColumnNeeds Needs(const Window& window, int warning) {
   ColumnNeeds needs;
   needs.warning = warning;
   HDC dc = GetDC(window.self);
@@ -152,13 +164,13 @@ ColumnNeeds Needs(int warning) {
   return needs;
 }
 
-void Relayout() {
+void Relayout(Window& window) {
   // Twice when there is a warning: its height depends on the width the
   // first pass gives it.
-  ColumnNeeds needs = Needs(0);
+  ColumnNeeds needs = Needs(window, 0);
   ApplyLayout(window.self, window.dpi, needs);
   if (GetWindowTextLengthW(window.warning) > 0) {
-    needs.warning = WarningHeight();
+    needs.warning = WarningHeight(window);
     ApplyLayout(window.self, window.dpi, needs);
   }
   SizePortColumns(window.ports, window.dpi);
@@ -170,7 +182,7 @@ void Relayout() {
   GetWindowTextW(window.status, &shown[0], length + 1);
   shown.resize(static_cast<std::size_t>(length));
   if (shown != window.done_line) return;
-  FitDoneLine();
+  FitDoneLine(window);
   SetText(window.status, window.done_line);
 }
 
@@ -203,8 +215,9 @@ std::wstring PortsName(HWND) {
   return Format(IDS_PORTS_NAME, {Number(kFirstPort), Number(kLastPort)});
 }
 
-std::wstring DetailName(HWND) {
-  const int row = ListView_GetNextItem(window.ports, -1, LVNI_SELECTED);
+std::wstring DetailName(HWND control) {
+  const Window* window = StateOf(GetParent(control));
+  const int row = window == nullptr ? -1 : ListView_GetNextItem(window->ports, -1, LVNI_SELECTED);
   return row >= 0 ? Format(IDS_DETAIL_NAME, {Number(kFirstPort + row)})
                   : Text(IDS_DETAIL_NAME_NONE);
 }
@@ -213,34 +226,35 @@ std::wstring ProgressName(HWND) {
   return Text(IDS_PROGRESS_NAME);
 }
 
-unsigned SecondsSinceStart() {
+unsigned SecondsSinceStart(const Window& window) {
   return (GetTickCount() - window.started_ms) / 1000;
 }
 
-void ShowClock() {
+void ShowClock(const Window& window) {
   if (window.closing) {
     SetText(window.status, Format(IDS_STOPPING, {Number(window.current_port)}));
   } else if (window.probing) {
     const int count = window.options.last - window.options.first + 1;
-    SetText(window.status, Format(IDS_PROBING_STATUS,
-                                  {Number(window.current_port),
-                                   Number(window.current_port - window.options.first + 1),
-                                   Number(count), Number(static_cast<int>(SecondsSinceStart()))}));
+    SetText(
+        window.status,
+        Format(IDS_PROBING_STATUS,
+               {Number(window.current_port), Number(window.current_port - window.options.first + 1),
+                Number(count), Number(static_cast<int>(SecondsSinceStart(window)))}));
   }
 }
 
 // A word about the clipboard or a file: it stays until the next action.
-void ShowNotice(const std::wstring& text) {
+void ShowNotice(const Window& window, const std::wstring& text) {
   SetText(window.status, text);
 }
 
-void EndNotice() {
+void EndNotice(const Window& window) {
   if (!window.probing && !window.done_line.empty()) SetText(window.status, window.done_line);
 }
 
 // Moves the focus the dialog manager's way, so that the default button
 // follows it.
-void FocusOn(HWND control) {
+void FocusOn(const Window& window, HWND control) {
   SendMessageW(window.self, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
@@ -249,11 +263,11 @@ void FocusOn(HWND control) {
 // and the port's text Enter does nothing, so no button is drawn as the
 // default there: the dialog's default becomes the control itself, which is
 // no button. A push button with the focus is the default on its own.
-void DefaultFor(int control) {
+void DefaultFor(const Window& window, int control) {
   SendMessageW(window.self, DM_SETDEFID, control == IDC_NAME ? IDC_FIND : control, 0);
 }
 
-void EnableForProbe(bool probing) {
+void EnableForProbe(Window& window, bool probing) {
   const HWND disabled[] = {GetDlgItem(window.self, IDC_AGAIN), GetDlgItem(window.self, IDC_COPY),
                            GetDlgItem(window.self, IDC_SAVE), window.find};
   if (probing) {
@@ -264,22 +278,22 @@ void EnableForProbe(bool probing) {
     for (HWND control : disabled) {
       if (control == focus) window.focus_before_probe = focus;
     }
-    if (window.focus_before_probe != nullptr) FocusOn(window.ports);
+    if (window.focus_before_probe != nullptr) FocusOn(window, window.ports);
   }
   for (HWND control : disabled) EnableWindow(control, !probing);
   if (!probing && window.focus_before_probe != nullptr && GetFocus() == window.ports) {
-    FocusOn(window.focus_before_probe);
+    FocusOn(window, window.focus_before_probe);
   }
   if (!probing) window.focus_before_probe = nullptr;
   // Enabling Find again draws it as the default once more: the rule of
   // the control with the focus holds all the same.
   const HWND focus = GetFocus();
   if (!probing && (focus == window.ports || focus == window.detail || focus == nullptr)) {
-    DefaultFor(focus == window.detail ? IDC_DETAIL : IDC_PORTS);
+    DefaultFor(window, focus == window.detail ? IDC_DETAIL : IDC_PORTS);
   }
 }
 
-void BeginProbe() {
+void BeginProbe(Window& window) {
   window.reports.clear();
   window.probing = true;
   window.done_line.clear();
@@ -295,30 +309,30 @@ void BeginProbe() {
   SendMessageW(window.progress, PBM_SETRANGE32, 0, window.options.last - window.options.first + 1);
   SendMessageW(window.progress, PBM_SETPOS, 0, 0);
   ShowWindow(window.progress, SW_SHOW);
-  EnableForProbe(true);
+  EnableForProbe(window, true);
   SetTimer(window.self, kClockTimer, kClockTickMs, nullptr);
   if (!StartProbe(window.self, window.options.first, window.options.last)) {
     window.probing = false;
-    EnableForProbe(false);
+    EnableForProbe(window, false);
   }
-  ShowClock();
+  ShowClock(window);
 }
 
-const report::PortReport* ReportOf(int port) {
+const report::PortReport* ReportOf(const Window& window, int port) {
   for (const report::PortReport& report : window.reports) {
     if (report.number == port) return &report;
   }
   return nullptr;
 }
 
-void ShowSelectedPort() {
+void ShowSelectedPort(const Window& window) {
   const int row = ListView_GetNextItem(window.ports, -1, LVNI_SELECTED);
   if (row < 0) {
     SetText(window.detail, Text(IDS_SELECT_PORT));
     return;
   }
   const int port = row + kFirstPort;
-  const report::PortReport* report = ReportOf(port);
+  const report::PortReport* report = ReportOf(window, port);
   if (report != nullptr) {
     SetText(window.detail, check_words::PortPane(*report));
   } else if (port < window.options.first || port > window.options.last) {
@@ -331,7 +345,7 @@ void ShowSelectedPort() {
 
 // Copy and Save give the same text: the header for support, the probe's
 // report, then each lookup made in the window.
-std::wstring WholeReport() {
+std::wstring WholeReport(const Window& window) {
   std::string text =
       report::SupportHeaderText(report::GatherSupportInfo("Tavrin Port Check", "tavrin-check.exe"));
   // Each port's words as the window shows them, in English, above the
@@ -351,24 +365,24 @@ std::wstring WholeReport() {
   return WithCrLf(text);
 }
 
-void CopyReport() {
-  const DWORD error = PutOnClipboard(window.self, WholeReport());
-  ShowNotice(error == 0 ? Text(IDS_COPIED)
-                        : Format(IDS_COPY_FAILED, {Words(SystemErrorWords(error))}));
+void CopyReport(const Window& window) {
+  const DWORD error = PutOnClipboard(window.self, WholeReport(window));
+  ShowNotice(window, error == 0 ? Text(IDS_COPIED)
+                                : Format(IDS_COPY_FAILED, {Words(SystemErrorWords(error))}));
 }
 
 // Says how the save went, and returns the words.
-std::wstring ShowSaved(const std::wstring& path, DWORD error) {
+std::wstring ShowSaved(const Window& window, const std::wstring& path, DWORD error) {
   const std::wstring words =
       error == 0 ? Format(IDS_SAVED, {Words(path)})
       : error == kErrorNotAFile
           ? Format(IDS_SAVE_DEVICE, {Words(path)})
           : Format(IDS_SAVE_FAILED, {Words(path), Words(SystemErrorWords(error))});
-  ShowNotice(words);
+  ShowNotice(window, words);
   return words;
 }
 
-void AskAndSave() {
+void AskAndSave(const Window& window) {
   wchar_t path[MAX_PATH] = {};
   const std::wstring name = Text(IDS_SAVE_NAME);
   std::wcsncpy(path, name.c_str(), MAX_PATH - 1);
@@ -393,16 +407,17 @@ void AskAndSave() {
   if (!GetSaveFileNameW(&dialog)) {
     // FALSE is Cancel, or a dialog that could not do its work; of those,
     // a name longer than the buffer is the user's to mend.
-    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) ShowNotice(Text(IDS_SAVE_NAME_TOO_LONG));
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
+      ShowNotice(window, Text(IDS_SAVE_NAME_TOO_LONG));
     return;
   }
-  ShowSaved(path, WriteUtf8File(path, WholeReport()));
+  ShowSaved(window, path, WriteUtf8File(path, WholeReport(window)));
 }
 
-void Find() {
+void Find(Window& window) {
   // During a probe the list is being made anew: nothing to look up yet.
   if (!window.have_run || window.probing) return;
-  EndNotice();
+  EndNotice(window);
   const int length = GetWindowTextLengthW(window.name);
   std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(window.name, &name[0], length + 1);
@@ -432,14 +447,14 @@ void Find() {
   SetText(window.answer, check_words::LookupLine(name, answer, !window.run.Found(), every_port));
 }
 
-void OnPortDone(report::PortReport* report) {
+void OnPortDone(Window& window, report::PortReport* report) {
   window.reports.push_back(*report);
   SetPortRow(window.ports, report->number, check_words::StatusLabel(*report),
              check_words::PortLine(*report), IconOf(*report));
   SendMessageW(window.progress, PBM_SETPOS, window.reports.size(), 0);
   SizePortColumns(window.ports, window.dpi);
   if (ListView_GetNextItem(window.ports, -1, LVNI_SELECTED) == report->number - kFirstPort) {
-    ShowSelectedPort();
+    ShowSelectedPort(window);
   }
   delete report;
 }
@@ -447,14 +462,15 @@ void OnPortDone(report::PortReport* report) {
 // Says which port came or went, and offers Probe again: the focus goes to
 // it, unless it is in the name box, where Enter means Find and must never
 // start a probe instead.
-void TellPortChange(const PortChange& change) {
-  ShowNotice(Format(change.arrived ? IDS_PORT_ARRIVED : IDS_PORT_REMOVED, {Words(change.port)}));
+void TellPortChange(const Window& window, const PortChange& change) {
+  ShowNotice(window,
+             Format(change.arrived ? IDS_PORT_ARRIVED : IDS_PORT_REMOVED, {Words(change.port)}));
   if (GetFocus() == window.name) return;
-  FocusOn(GetDlgItem(window.self, IDC_AGAIN));
+  FocusOn(window, GetDlgItem(window.self, IDC_AGAIN));
 }
 
 // Whether text, wrapped as the status line wraps it, fits the status line.
-bool FitsStatusLine(const std::wstring& text) {
+bool FitsStatusLine(const Window& window, const std::wstring& text) {
   RECT place;
   GetClientRect(window.status, &place);
   return WrappedHeight(window.status, text) <= place.bottom;
@@ -462,14 +478,14 @@ bool FitsStatusLine(const std::wstring& text) {
 
 // The end line, whole in its two lines: the found device's identity is
 // shortened in its middle as far as that needs, never the port after it.
-void FitDoneLine() {
+void FitDoneLine(Window& window) {
   for (std::size_t chars = check_words::kIdentityChars;; chars -= 4) {
     window.done_line = check_words::DoneLine(window.run, window.done_seconds, chars);
-    if (chars <= 12 || FitsStatusLine(window.done_line)) return;
+    if (chars <= 12 || FitsStatusLine(window, window.done_line)) return;
   }
 }
 
-void OnProbeDone(report::ProbeRun* run) {
+void OnProbeDone(Window& window, report::ProbeRun* run) {
   window.run = *run;
   window.have_run = true;
   window.lookups.clear();
@@ -482,26 +498,26 @@ void OnProbeDone(report::ProbeRun* run) {
   }
   window.exit_status = window.run.Found() ? kExitFound : kExitNotFound;
   SetText(window.warning, check_words::WarningText(window.run));
-  Relayout();
+  Relayout(window);
   SetText(window.answer, Text(IDS_FIND_NOW));
-  window.done_seconds = SecondsSinceStart();
-  FitDoneLine();
+  window.done_seconds = SecondsSinceStart(window);
+  FitDoneLine(window);
   SetText(window.status, window.done_line);
   // Full, the bar would say a probe is still under way: it shows only
   // while one runs.
   SendMessageW(window.progress, PBM_SETPOS, 0, 0);
   ShowWindow(window.progress, SW_HIDE);
-  EnableForProbe(false);
+  EnableForProbe(window, false);
   // Told now that the status line is free; a failed save, below, matters
   // more and is told last.
   if (window.port_changed_during_probe) {
     window.port_changed_during_probe = false;
-    TellPortChange(window.port_change_during_probe);
+    TellPortChange(window, window.port_change_during_probe);
   }
   if (!window.options.save_to.empty()) {
-    const DWORD error = WriteUtf8File(window.options.save_to, WholeReport());
+    const DWORD error = WriteUtf8File(window.options.save_to, WholeReport(window));
     if (error != 0) {
-      const std::wstring words = ShowSaved(window.options.save_to, error);
+      const std::wstring words = ShowSaved(window, window.options.save_to, error);
       window.exit_status = kExitSaveFailed;
       if (window.options.exit_when_done) TellStderr(words);
     }
@@ -509,7 +525,7 @@ void OnProbeDone(report::ProbeRun* run) {
   if (window.options.exit_when_done) DestroyWindow(window.self);
 }
 
-void SetTexts() {
+void SetTexts(const Window& window) {
   SetText(window.self, Text(IDS_TITLE));
   SetText(GetDlgItem(window.self, IDC_HEADER),
           Format(IDS_HEADER,
@@ -530,7 +546,7 @@ void SetTexts() {
 // The first size fits the work area of the monitor the dialog opens on,
 // whatever the DPI and the font: a dialog larger than the screen would hide
 // its buttons.
-void FitWorkArea() {
+void FitWorkArea(const Window& window) {
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(window.self, MONITOR_DEFAULTTONEAREST), &monitor)) return;
@@ -544,7 +560,7 @@ void FitWorkArea() {
   SetWindowPos(window.self, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void OnInitDialog(HWND hwnd) {
+void OnInitDialog(Window& window, HWND hwnd) {
   window.self = hwnd;
   window.dpi = DpiOf(hwnd);
   window.ports = GetDlgItem(hwnd, IDC_PORTS);
@@ -567,14 +583,14 @@ void OnInitDialog(HWND hwnd) {
   GiveAccessibleName(window.ports, PortsName);
   GiveAccessibleName(window.detail, DetailName);
   GiveAccessibleName(window.progress, ProgressName);
-  SetTexts();
+  SetTexts(window);
   SetUpPortList(window.ports, window.dpi);
-  ApplyDpiResources();
+  ApplyDpiResources(window);
   RecordLayout(hwnd, window.dpi);
-  FitWorkArea();
-  Relayout();
+  FitWorkArea(window);
+  Relayout(window);
   // An end user double-clicks and watches: the probe starts at once.
-  BeginProbe();
+  BeginProbe(window);
   // The focus goes to the list (WM_INITDIALOG's TRUE): its first probed
   // row is focused and selected there, so that the focus shows, and the
   // arrow keys start from it.
@@ -591,15 +607,15 @@ void OnInitDialog(HWND hwnd) {
 // Per-Monitor v2 dialog scaling: the dialog manager resizes the dialog to
 // the suggested rectangle and rescales its fonts and controls once this
 // message is left to it; the anchors follow afterwards.
-void OnDpiChanged(int dpi, const RECT* suggested) {
+void OnDpiChanged(Window& window, int dpi, const RECT* suggested) {
   window.dpi = dpi;
   window.suggested = *suggested;
-  ApplyDpiResources();
+  ApplyDpiResources(window);
   PostMessageW(window.self, kAfterDpiChangeMessage, 0, 0);
 }
 
 // Windows before Per-Monitor v2 leave the size to the dialog itself.
-void AfterDpiChange() {
+void AfterDpiChange(Window& window) {
   RECT now;
   GetWindowRect(window.self, &now);
   const RECT& wanted = window.suggested;
@@ -608,14 +624,14 @@ void AfterDpiChange() {
     SetWindowPos(window.self, nullptr, wanted.left, wanted.top, wanted.right - wanted.left,
                  wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  Relayout();
+  Relayout(window);
 }
 
 // A port came or went, as Windows tells every top-level window. The window
 // does not probe by itself: the user may be plugging in more than one.
 // During a probe the status line is the probe's: the change is told once
 // the probe has ended.
-void OnDeviceChange(WPARAM event, LPARAM data) {
+void OnDeviceChange(Window& window, WPARAM event, LPARAM data) {
   PortChange change;
   if (!ReadPortChange(static_cast<unsigned long>(event), reinterpret_cast<const void*>(data),
                       &change)) {
@@ -626,16 +642,16 @@ void OnDeviceChange(WPARAM event, LPARAM data) {
     window.port_changed_during_probe = true;
     return;
   }
-  TellPortChange(change);
+  TellPortChange(window, change);
 }
 
-void Close() {
+void Close(Window& window) {
   if (window.probing) {
     // The current port is finished and put back as found first.
     window.closing = true;
     StopProbeAfterThisPort();
     EnableWindow(window.close, FALSE);
-    ShowClock();
+    ShowClock(window);
     return;
   }
   DestroyWindow(window.self);
@@ -647,7 +663,7 @@ void Close() {
 // own colour, and vanishes. And its status disc is drawn once more over
 // the list's own, which blends it with the highlight and turns red into
 // purple: each status keeps its colour in a selected row.
-LRESULT DrawPortRow(NMLVCUSTOMDRAW* draw) {
+LRESULT DrawPortRow(const Window& window, NMLVCUSTOMDRAW* draw) {
   const int row = static_cast<int>(draw->nmcd.dwItemSpec);
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
@@ -682,13 +698,22 @@ LRESULT DrawPortRow(NMLVCUSTOMDRAW* draw) {
 }
 
 INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    Start* start = reinterpret_cast<Start*>(lparam);
+    start->taken = true;
+    SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(start->state));
+    OnInitDialog(*start->state, hwnd);
+    return TRUE;  // the focus to the first control, the list
+  }
+  // Messages before WM_INITDIALOG (WM_SETFONT, WM_GETMINMAXINFO) find no
+  // state: the dialog manager's defaults serve.
+  Window* state = StateOf(hwnd);
+  if (state == nullptr) return FALSE;
+  Window& window = *state;
   switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog(hwnd);
-      return TRUE;  // the focus to the first control, the list
     case WM_SIZE:
       if (window.self != nullptr) {
-        Relayout();
+        Relayout(window);
         // The list's header and the statics do not repaint themselves
         // when only their size changes, and the selected row may have
         // left the list's view.
@@ -699,12 +724,9 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       }
       return TRUE;
     case WM_GETMINMAXINFO: {
-      // Sent before the dialog's first message too, when nothing is laid
-      // out yet: the system's limits serve then.
-      if (window.self == nullptr) return FALSE;
       // Never larger than the work area, whatever the fonts: a window that
       // could not be made to fit would hide its buttons.
-      SIZE smallest = SmallestWindow(window.dpi, Needs(0));
+      SIZE smallest = SmallestWindow(window.dpi, Needs(window, 0));
       MONITORINFO monitor = {};
       monitor.cbSize = sizeof monitor;
       if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
@@ -715,72 +737,72 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     }
     case kDpiChangedMessage:
-      OnDpiChanged(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      OnDpiChanged(window, HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return FALSE;  // the dialog manager's scaling follows
     case kAfterDpiChangeMessage:
-      AfterDpiChange();
+      AfterDpiChange(window);
       return TRUE;
     case kAfterInitMessage:
       // The window opens with the focus in the list (WM_INITDIALOG's TRUE).
-      DefaultFor(IDC_PORTS);
+      DefaultFor(window, IDC_PORTS);
       return TRUE;
     case WM_TIMER:
-      ShowClock();
+      ShowClock(window);
       return TRUE;
     case kPortStartingMessage:
       window.current_port = static_cast<int>(wparam);
       SetPortRow(window.ports, window.current_port, Text(IDS_PROBING), L"", kIconProbing);
-      ShowClock();
+      ShowClock(window);
       return TRUE;
     case kPortDoneMessage:
-      OnPortDone(reinterpret_cast<report::PortReport*>(lparam));
+      OnPortDone(window, reinterpret_cast<report::PortReport*>(lparam));
       return TRUE;
     case kProbeDoneMessage:
-      OnProbeDone(reinterpret_cast<report::ProbeRun*>(lparam));
+      OnProbeDone(window, reinterpret_cast<report::ProbeRun*>(lparam));
       return TRUE;
     case WM_NOTIFY: {
       const auto* notice = reinterpret_cast<const NMHDR*>(lparam);
       if (notice->idFrom == IDC_PORTS && notice->code == NM_CUSTOMDRAW) {
         SetWindowLongPtrW(hwnd, DWLP_MSGRESULT,
-                          DrawPortRow(reinterpret_cast<NMLVCUSTOMDRAW*>(lparam)));
+                          DrawPortRow(window, reinterpret_cast<NMLVCUSTOMDRAW*>(lparam)));
         return TRUE;
       }
       if (notice->idFrom == IDC_PORTS && notice->code == LVN_ITEMCHANGED) {
-        EndNotice();
-        ShowSelectedPort();
+        EndNotice(window);
+        ShowSelectedPort(window);
       }
-      if (notice->idFrom == IDC_PORTS && notice->code == NM_SETFOCUS) DefaultFor(IDC_PORTS);
+      if (notice->idFrom == IDC_PORTS && notice->code == NM_SETFOCUS) DefaultFor(window, IDC_PORTS);
       return TRUE;
     }
     case WM_COMMAND:
-      if (HIWORD(wparam) == EN_SETFOCUS) DefaultFor(LOWORD(wparam));
+      if (HIWORD(wparam) == EN_SETFOCUS) DefaultFor(window, LOWORD(wparam));
       switch (LOWORD(wparam)) {
         case IDC_FIND: {
           // The dialog manager sends this for Enter anywhere; only Enter in
           // the name box, or Find itself, looks up.
           HWND focus = GetFocus();
-          if (focus == window.name || focus == window.find) Find();
+          if (focus == window.name || focus == window.find) Find(window);
           return TRUE;
         }
         case IDC_AGAIN:
-          if (!window.probing) BeginProbe();
+          if (!window.probing) BeginProbe(window);
           return TRUE;
         case IDC_COPY:
-          CopyReport();
+          CopyReport(window);
           return TRUE;
         case IDC_SAVE:
-          AskAndSave();
+          AskAndSave(window);
           return TRUE;
         case IDC_CLOSE:
-          Close();
+          Close(window);
           return TRUE;
       }
       return FALSE;
     case WM_CLOSE:
-      Close();
+      Close(window);
       return TRUE;
     case WM_DEVICECHANGE:
-      OnDeviceChange(wparam, lparam);
+      OnDeviceChange(window, wparam, lparam);
       return TRUE;
     case WM_QUERYENDSESSION:
       // Nothing to save or ask: the session may end.
@@ -797,8 +819,14 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       }
       return TRUE;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      // A window the user closed ends normally; only a script's --exit
+      // asks for the status.
+      PostQuitMessage(window.options.exit_when_done ? window.exit_status : kExitFound);
       return TRUE;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+      delete state;
+      return FALSE;
   }
   return FALSE;
 }
@@ -806,22 +834,23 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 }  // namespace
 
 HWND CreateCheckWindow(HINSTANCE instance, const CheckOptions& options, int show) {
-  window.options = options;
+  Start start = {new Window, false};
+  start.state->options = options;
+  const LPARAM parameter = reinterpret_cast<LPARAM>(&start);
   WORD points = 8;
   const LOGFONTW font = MessageFont(&points);
   const std::vector<WORD> dialog = DialogInFont(instance, IDD_PORT_CHECK, font, points);
   HWND hwnd = dialog.empty() ? CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PORT_CHECK),
-                                                  nullptr, DialogProcedure, 0)
+                                                  nullptr, DialogProcedure, parameter)
                              : CreateDialogIndirectParamW(
                                    instance, reinterpret_cast<const DLGTEMPLATE*>(dialog.data()),
-                                   nullptr, DialogProcedure, 0);
-  if (hwnd == nullptr) return nullptr;
+                                   nullptr, DialogProcedure, parameter);
+  if (hwnd == nullptr) {
+    // Once taken, the state went with the window.
+    if (!start.taken) delete start.state;
+    return nullptr;
+  }
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
   return hwnd;
-}
-
-int CheckExitStatus() {
-  // A window the user closed ends normally; only a script's --exit asks.
-  return window.options.exit_when_done ? window.exit_status : kExitFound;
 }
