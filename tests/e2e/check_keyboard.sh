@@ -26,8 +26,10 @@ done
 grep -q '^ready' "$watch.raw" || e2e_fail "the window never got ready"
 id=$(xdotool search --name '^Tavrin Port Check$' | head -1)
 [ -n "$id" ] || e2e_fail "no X window for Tavrin Port Check"
+# x_focus_on ID: whether X has given the input focus to the window.
+x_focus_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-sleep 0.5
+e2e_wait_for "the X focus on the window" x_focus_on "$id"
 
 keys() {
   local key
@@ -81,9 +83,8 @@ e2e_wait_for "the lookup's answer" answers_at_least 2
 (cd "$E2E_WORK/bin" && wine check_reader.exe --dpi-change 120) >"$E2E_WORK/dpi.raw" 2>/dev/null ||
   e2e_fail "check_reader --dpi-change exited with $?"
 xdotool windowfocus "$id" 2>/dev/null || true
-sleep 0.5
-xdotool windowsize "$id" 1200 1000
-sleep 1.5
+e2e_wait_for "the X focus back on the window" x_focus_on "$id"
+xdotool windowsize --sync "$id" 1200 1000
 # A port comes while the window is idle: the status line says which (the
 # window does not probe by itself). The focus, in the name box after Alt+N,
 # stays there, so that Enter still looks up and never starts a probe; from
@@ -94,7 +95,7 @@ sleep 1.5
   >"$E2E_WORK/arrival-list.raw" 2>/dev/null ||
   e2e_fail "check_reader --device-change ... list exited with $?"
 xdotool windowfocus "$id" 2>/dev/null || true
-sleep 0.5
+e2e_wait_for "the X focus back on the window" x_focus_on "$id"
 keys shift+Tab shift+Tab Escape
 wait "$reader" || e2e_fail "check_reader exited with $?"
 e2e_expect_gone "$check" tavrin-check Esc

@@ -46,9 +46,11 @@ ended_ms=$(e2e_value ended_ms "$E2E_WORK/logoff")
 e2e_expect_commands 5 'AT AT&F2 '
 
 # Another program holds a Tavrin.dll: the window names it above the list.
+# It has loaded it once its scan has reached a device.
+commands=$(e2e_rx_count)
 (cd "$E2E_WORK/bin" && wine e2e_client.exe exit 90000) >/dev/null 2>&1 &
 holder=$!
-sleep 1
+e2e_wait_for "the holder's scan" e2e_rx_beyond "$commands"
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
 check=$!
 e2e_read_check_window "$E2E_WORK/reader.raw" 4 2000 "$E2E_WORK/port-check.png" ||

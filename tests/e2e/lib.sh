@@ -118,13 +118,19 @@ e2e_begin() {
   # Starting Wine once lets it lay out the COM links, checked before any
   # program of ours opens a port. Its mount manager lays them out beside
   # the program started, so on a loaded machine they can come a moment
-  # after it has ended.
-  wine cmd /c exit >/dev/null 2>&1 || true
-  tries=0
-  until e2e_check_links "$WINEPREFIX" "$E2E_WORK/ports" >/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 100 ] || break
-    sleep 0.1
+  # after it has ended, or not at all when the server ends first (seen on
+  # two cores): Wine is started again, up to three times in all.
+  local attempt
+  for attempt in 1 2 3; do
+    wine cmd /c exit >/dev/null 2>&1 || true
+    tries=0
+    until e2e_check_links "$WINEPREFIX" "$E2E_WORK/ports" >/dev/null; do
+      tries=$((tries + 1))
+      [ "$tries" -lt 200 ] || break
+      sleep 0.1
+    done
+    e2e_check_links "$WINEPREFIX" "$E2E_WORK/ports" >/dev/null && break
+    echo "NOTE: the COM links were not laid out after Wine's start $attempt"
   done
   e2e_check_links "$WINEPREFIX" "$E2E_WORK/ports" || exit 1
 }
@@ -196,6 +202,12 @@ e2e_expect_line() {
 }
 
 # The commands a port received, in order, space-separated.
+# e2e_rx_count: how many commands modem_sim has received so far, on all
+# ports; e2e_rx_beyond COUNT: whether more than COUNT have, so that a
+# scenario can wait for a program's scan to reach the devices.
+e2e_rx_count() { grep -c '^rx ' "$E2E_WORK/sim.log" 2>/dev/null || true; }
+e2e_rx_beyond() { [ "$(e2e_rx_count)" -gt "$1" ]; }
+
 e2e_commands() { awk -v n="$1" '$1 == "rx" && $2 == n { printf "%s ", $5 }' "$E2E_WORK/sim.log"; }
 
 e2e_expect_commands() {
@@ -217,13 +229,15 @@ e2e_expect_settings() {
 }
 
 # e2e_wait_for WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds,
-# for up to 20 s; then a failure saying that WHAT never happened.
+# for up to 120 s; then a failure saying that WHAT never happened. The
+# bound only tells a hang: a window's start and its probe in a fresh
+# locale took more than 20 s on two cores with both prefixes at work.
 e2e_wait_for() {
   local what=$1 tries=0
   shift
   until "$@"; do
     tries=$((tries + 1))
-    [ "$tries" -lt 400 ] || { e2e_fail "$what never happened"; return 1; }
+    [ "$tries" -lt 2400 ] || { e2e_fail "$what never happened"; return 1; }
     sleep 0.05
   done
 }

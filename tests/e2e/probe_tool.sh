@@ -85,10 +85,12 @@ status=0
 (cd "$E2E_WORK/bin" && wine tavrin-probe.exe --port 2 >/dev/full 2>/dev/null) || status=$?
 [ "$status" = 4 ] || e2e_fail "tavrin-probe >/dev/full exited with $status, expected 4"
 
-# A program that has the DLL loaded is named, with the file it loaded.
+# A program that has the DLL loaded is named, with the file it loaded:
+# loaded once its scan has reached a device.
+commands=$(e2e_rx_count)
 e2e_client "$E2E_WORK/holder" lookup '*ABC123' 0 &
 holder=$!
-sleep 2
+e2e_wait_for "the holder's scan" e2e_rx_beyond "$commands"
 probe "$E2E_WORK/copies" --port 9 || true
 wait "$holder" || e2e_fail "the client holding the DLL exited with $?"
 e2e_expect_line '^Running programs that have a Tavrin.dll loaded:$' "$E2E_WORK/copies"

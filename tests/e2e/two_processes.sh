@@ -6,7 +6,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_begin two_processes "2=modem:ABC123"
 e2e_client "$E2E_WORK/first" lookup ABC123 0 &
 first=$!
-sleep 4 # the first process is loaded and scanning
+# The first process is loaded and its scan is at COM2, with six ports to go.
+e2e_wait_for "the first process's scan on COM2" grep -q '^rx 2 ' "$E2E_WORK/sim.log"
 e2e_client "$E2E_WORK/second" lookup ABC123 0 || e2e_fail "second client exited with $?"
 wait "$first" || e2e_fail "first client exited with $?"
 e2e_stop_sim
