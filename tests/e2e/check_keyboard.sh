@@ -31,13 +31,6 @@ x_focus_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
 e2e_wait_for "the X focus on the window" x_focus_on "$id"
 
-keys() {
-  local key
-  for key in "$@"; do
-    xdotool key --window 0 "$key"
-    sleep 0.3
-  done
-}
 # The reader's focus lines so far, and the last control to get the focus
 # (the name box's label, 104, hands it on at once).
 focus_count() { grep -c '^focus ' "$watch.raw" 2>/dev/null || true; }
@@ -96,7 +89,11 @@ xdotool windowsize --sync "$id" 1200 1000
   e2e_fail "check_reader --device-change ... list exited with $?"
 xdotool windowfocus "$id" 2>/dev/null || true
 e2e_wait_for "the X focus back on the window" x_focus_on "$id"
-keys shift+Tab shift+Tab Escape
+# From Probe again, where the arrival put the focus, back to the name box,
+# and Esc closes the window from there.
+key_to shift+Tab 1
+key_to shift+Tab 105
+xdotool key --window 0 Escape
 wait "$reader" || e2e_fail "check_reader exited with $?"
 e2e_expect_gone "$check" tavrin-check Esc
 wait "$check" 2>/dev/null || true

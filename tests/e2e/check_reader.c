@@ -18,10 +18,10 @@
  *   check_reader --end-session-during TEXT
  *
  * Waits until the status line starts with TEXT, closes the window as its
- * close box would (or, 2.5 s later, ends the session as logoff does),
- * prints the status
- * line then, whether the window went ("closed 1") and how soon
- * ("ended_ms N").
+ * close box would (or, once the file "session-end-go" is in the current
+ * folder, ends the session as logoff does), prints the status line then
+ * (once it no longer starts with TEXT, after a close), whether the window
+ * went ("closed 1") and how soon ("ended_ms N").
  *
  *   check_reader --end-session-of CLASS
  *
@@ -150,15 +150,30 @@ static void Select(HANDLE process, char* remote, HWND ports, int row) {
   SendMessageA(ports, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)remote);
 }
 
+/* Waits until the file NAME exists in the current folder. */
+static void WaitForFile(const char* name) {
+  int tries;
+  for (tries = 0; tries < 3000 && GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES; ++tries)
+    Sleep(20);
+}
+
+/* Whether the control's text starts with prefix. */
+static int TextStarts(HWND control, const char* prefix) {
+  char text[512];
+  text[0] = '\0';
+  if (control != NULL) SendMessageA(control, WM_GETTEXT, sizeof text, (LPARAM)text);
+  return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
 /* Waits until the status line starts with wanted, then closes the window
    as its close box would or, with end_session, ends the session as logoff
-   does (WM_QUERYENDSESSION, then WM_ENDSESSION); prints the status line
-   then, whether the window went, and in how many milliseconds. */
+   does (WM_QUERYENDSESSION, then WM_ENDSESSION) once the scenario says
+   the probe is where it wants it; prints the status line then, whether
+   the window went, and in how many milliseconds. */
 static int CloseDuring(const char* wanted, int end_session) {
   DWORD asked_ms;
   DWORD_PTR answer = 0;
   HWND status = NULL;
-  char text[512];
   int tries;
   window = WaitForWindow();
   if (window == NULL) {
@@ -167,14 +182,12 @@ static int CloseDuring(const char* wanted, int end_session) {
   }
   for (tries = 0; tries < 600; ++tries) {
     status = GetDlgItem(window, IDC_STATUS);
-    text[0] = '\0';
-    if (status != NULL) SendMessageA(status, WM_GETTEXT, sizeof text, (LPARAM)text);
-    if (strncmp(text, wanted, strlen(wanted)) == 0) break;
+    if (TextStarts(status, wanted)) break;
     Sleep(50);
   }
   if (end_session) {
-    /* 2.5 s into the port: past its 1.5 s pause, inside its dialogue. */
-    Sleep(2500);
+    /* The scenario sees the dialogue in the simulator's log. */
+    WaitForFile("session-end-go");
     asked_ms = GetTickCount();
     /* ENDSESSION_LOGOFF; the window's process may end before it answers. */
     PrintText("status", status);
@@ -183,7 +196,11 @@ static int CloseDuring(const char* wanted, int end_session) {
   } else {
     asked_ms = GetTickCount();
     PostMessageA(window, WM_CLOSE, 0, 0);
-    Sleep(300);
+    /* The window says what the close does in its status line. */
+    for (tries = 0;
+         tries < 500 && IsWindow(window) && wanted[0] != '\0' && TextStarts(status, wanted);
+         ++tries)
+      Sleep(20);
     PrintText("status", status);
   }
   fflush(stdout);
@@ -276,11 +293,17 @@ static void PrintLayout(void) {
   }
 }
 
+/* Returns once the window's thread has finished the message it is in and
+   handled what was sent to it before: a message sent from another thread
+   is taken only between two of its own. */
+static void AfterWindowsThread(void) {
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, NULL);
+}
+
 static int Layout(void) {
   if (!WindowAfterProbe()) return 1;
-  /* Returns once the window's thread has handled what was sent to it
-     before, the layout at the probe's end among it. */
-  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, NULL);
+  /* The layout at the probe's end among it. */
+  AfterWindowsThread();
   PrintLayout();
   PrintText("status", GetDlgItem(window, IDC_STATUS));
   fflush(stdout);
@@ -484,7 +507,7 @@ static int DpiChange(int dpi) {
   HANDLE process;
   SIZE_T moved = 0;
   char* remote;
-  int old_dpi;
+  int old_dpi, tries;
   window = WaitForWindow();
   if (window == NULL) {
     printf("no_window\n");
@@ -505,7 +528,18 @@ static int DpiChange(int dpi) {
   if (remote == NULL) return 1;
   WriteProcessMemory(process, remote, &suggested, sizeof suggested, &moved);
   SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), (LPARAM)remote);
-  Sleep(1000);
+  /* The window takes the suggested size in a message it posts itself
+     (Wine leaves the size to it); a message sent after the size shows is
+     answered only once that message, and the layout in it, are done. */
+  for (tries = 0; tries < 500; ++tries) {
+    GetWindowRect(window, &place);
+    if (place.right - place.left == suggested.right - suggested.left &&
+        place.bottom - place.top == suggested.bottom - suggested.top) {
+      break;
+    }
+    Sleep(20);
+  }
+  AfterWindowsThread();
   GetWindowRect(window, &place);
   PrintRect("window", place);
   GetWindowRect(GetDlgItem(window, IDC_PORTS), &place);
@@ -540,18 +574,19 @@ static int DeviceChange(const char* change, const char* port, const char* when) 
   }
   if (strcmp(when, "list") == 0) {
     SendMessageW(window, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(window, IDC_PORTS), TRUE);
-    Sleep(200);
   }
   memset(&broadcast, 0, sizeof broadcast);
   broadcast.device_type = 3;
   MultiByteToWideChar(CP_ACP, 0, port, -1, broadcast.name, 16);
   broadcast.size = (DWORD)(3 * sizeof(DWORD) + (wcslen(broadcast.name) + 1) * sizeof(wchar_t));
+  /* Sent: the window has told the change, or kept it for the probe's end,
+     once this returns. */
   SendMessageW(window, WM_DEVICECHANGE, event, (LPARAM)&broadcast);
-  Sleep(300);
   if (strcmp(when, "during") == 0) {
     PrintText("status_during", GetDlgItem(window, IDC_STATUS));
     for (tries = 0; tries < 1200 && !ProbeEnded(); ++tries) Sleep(100);
-    Sleep(300);
+    /* The bar is hidden inside the probe's end, before the change is told. */
+    AfterWindowsThread();
   }
   PrintText("status", GetDlgItem(window, IDC_STATUS));
   gui.cbSize = sizeof gui;
@@ -574,13 +609,6 @@ static void PrintRowPart(HANDLE process, char* remote, HWND ports, int row, int 
   ReadProcessMemory(process, remote, &place, sizeof place, &moved);
   MapWindowPoints(ports, NULL, (POINT*)&place, 2);
   PrintRect(key, place);
-}
-
-/* Waits until the file NAME exists in the current folder. */
-static void WaitForFile(const char* name) {
-  int tries;
-  for (tries = 0; tries < 3000 && GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES; ++tries)
-    Sleep(20);
 }
 
 static HWND FocusOf(void) {
@@ -708,7 +736,7 @@ int main(int argc, char** argv) {
     PrintFits(IDC_NAME_LABEL, 0);
   }
   Select(process, remote, ports, atoi(argv[2]));
-  Sleep(200);
+  AfterWindowsThread();
   PrintText("detail", GetDlgItem(window, IDC_DETAIL));
   PrintText("warning", GetDlgItem(window, IDC_WARNING));
 

@@ -29,10 +29,19 @@ e2e_expect_commands 5 ''
 # The session ends (logoff) while COM5 waits for its reply to AT&F2, 4 s of
 # it still to go: the probe stops where it stands, COM5 is put back as found
 # (the settings checked at the end), and the process is gone at once.
+# The reader ends the session once the simulator has had COM5's AT&F2.
+at_f2_on_com5() { grep -c '^rx 5 .* AT&F2 ' "$E2E_WORK/sim.log" || true; }
+at_f2_beyond() { [ "$(at_f2_on_com5)" -gt "$1" ]; }
+asked=$(at_f2_on_com5)
+rm -f "$E2E_WORK/bin/session-end-go"
 (cd "$E2E_WORK/bin" && wine tavrin-check.exe) >/dev/null 2>&1 &
 check=$!
 (cd "$E2E_WORK/bin" && wine check_reader.exe --end-session-during 'Probing COM5') \
-  >"$E2E_WORK/logoff.raw" 2>/dev/null || e2e_fail "check_reader --end-session-during exited with $?"
+  >"$E2E_WORK/logoff.raw" 2>/dev/null &
+reader=$!
+e2e_wait_for "COM5's AT&F2" at_f2_beyond "$asked"
+touch "$E2E_WORK/bin/session-end-go"
+wait "$reader" || e2e_fail "check_reader --end-session-during exited with $?"
 e2e_expect_gone "$check" tavrin-check "the session ended"
 status=0
 wait "$check" 2>/dev/null || status=$?

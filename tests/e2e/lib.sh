@@ -278,5 +278,4 @@ e2e_probe_waiting_on_com2() {
   (cd "$E2E_WORK/bin" && exec "$loader" tavrin-probe.exe --port 2) >"$E2E_WORK/out" 2>&1 &
   probe=$!
   e2e_wait_for "the AT on COM2" grep -q '^rx 2 .* AT ' "$E2E_WORK/sim.log"
-  sleep 1
 }
