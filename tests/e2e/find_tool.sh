@@ -29,10 +29,15 @@ e2e_expect_line '^tavrin-find: INDEX must be a whole number from 0 to 2147483647
 # An empty NAME is refused at once, without waiting for a scan.
 expect_status 2 empty ""
 e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/empty.err"
+# Each form's output is kept apart, and what reached stderr is shown: on
+# two cores Wine once wrote there for --help.
+help_case=0
 for help in --help -h /?; do
-  expect_status 0 help "$help"
-  e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/help.txt"
-  [ ! -s "$E2E_WORK/help.err" ] || e2e_fail "tavrin-find $help wrote to stderr"
+  help_case=$((help_case + 1))
+  expect_status 0 "help$help_case" "$help"
+  e2e_expect_line '^usage: tavrin-find NAME' "$E2E_WORK/help$help_case.txt"
+  [ ! -s "$E2E_WORK/help$help_case.err" ] ||
+    e2e_fail "tavrin-find $help wrote to stderr: $(head -c 2000 "$E2E_WORK/help$help_case.err" | tr '\n' '|')"
 done
 expect_status 0 found '*FINDME'
 e2e_expect_line '^COM4$' "$E2E_WORK/found.txt"
@@ -50,7 +55,7 @@ find_tool "$E2E_WORK/holder" '*FINDME' &
 holder=$!
 # The first has loaded the DLL, and its scan runs, once it says it waits.
 e2e_wait_for "the first tavrin-find waiting for its scan" \
-  grep -q 'waiting for the port scan' "$E2E_WORK/holder.err.raw"
+  grep -qs 'waiting for the port scan' "$E2E_WORK/holder.err.raw"
 expect_status 1 late '*FINDME'
 e2e_expect_line 'this process has no scan of its own' "$E2E_WORK/late.err"
 e2e_expect_line 'with --init' "$E2E_WORK/late.err"
